@@ -1,0 +1,90 @@
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "block_codec.h"
+#include "pcmz/codec.h"
+
+namespace {
+
+std::vector<Sample> every_sample()
+{
+    std::vector<Sample> samples;
+    for (int s = -32768; s <= 32767; ++s) {
+        samples.push_back(static_cast<Sample>(s));
+    }
+    return samples;
+}
+
+std::vector<Code> every_code()
+{
+    std::vector<Code> codes;
+    for (int c = 0; c < 256; ++c) {
+        codes.push_back(static_cast<Code>(c));
+    }
+    return codes;
+}
+
+void set_per_value_counter(benchmark::State& state, std::size_t values)
+{
+    const auto processed = state.iterations() * static_cast<benchmark::IterationCount>(values);
+    state.SetItemsProcessed(processed);
+    // A rate inverted: seconds per value, shown in the unit Benchmark picks.
+    state.counters["per_value"] =
+        benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void encode_sample_all(benchmark::State& state)
+{
+    const std::vector<Sample> samples = every_sample();
+    for (auto _ : state) {
+        for (const Sample s : samples) {
+            benchmark::DoNotOptimize(encode_sample(s));
+        }
+    }
+    set_per_value_counter(state, samples.size());
+}
+
+void decode_code_all(benchmark::State& state)
+{
+    const std::vector<Code> codes = every_code();
+    for (auto _ : state) {
+        for (const Code c : codes) {
+            benchmark::DoNotOptimize(decode_code(c));
+        }
+    }
+    set_per_value_counter(state, codes.size());
+}
+
+void encode_block_all(benchmark::State& state)
+{
+    const std::vector<Sample> samples = every_sample();
+    std::vector<Code> codes(samples.size());
+    for (auto _ : state) {
+        encode_block(samples.data(), codes.data(), samples.size());
+        benchmark::DoNotOptimize(codes.data());
+        benchmark::ClobberMemory();
+    }
+    set_per_value_counter(state, samples.size());
+}
+
+void decode_block_all(benchmark::State& state)
+{
+    const std::vector<Code> codes = every_code();
+    std::vector<Sample> samples(codes.size());
+    for (auto _ : state) {
+        decode_block(codes.data(), samples.data(), codes.size());
+        benchmark::DoNotOptimize(samples.data());
+        benchmark::ClobberMemory();
+    }
+    set_per_value_counter(state, codes.size());
+}
+
+} // namespace
+
+BENCHMARK(encode_sample_all);
+BENCHMARK(decode_code_all);
+BENCHMARK(encode_block_all);
+BENCHMARK(decode_block_all);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+// Buffered, checked output: the first failed write is remembered and every
+// later write is dropped, so a pass can stop at once and report it.
+#ifndef PCMZ_BYTE_WRITER_H
+#define PCMZ_BYTE_WRITER_H
+
+#include <cstddef>
+#include <cstdio>
+
+struct ByteWriter {
+    std::FILE* file = nullptr;
+    std::size_t used = 0;
+    bool failed = false;
+    unsigned char buffer[64 * 1024];
+};
+
+void start_byte_writer(ByteWriter& writer, std::FILE* file);
+
+// Room for `count` more bytes (at most the buffer's size), flushing first if
+// needed. Returns nullptr once a write has failed.
+unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count);
+
+void commit_bytes(ByteWriter& writer, std::size_t count);
+
+// Hands the buffered bytes to the stream and flushes the stream itself.
+bool flush_byte_writer(ByteWriter& writer);
+
+#endif

@@ -1,0 +1,26 @@
+// The two conversion passes between the binary and text stream forms.
+#ifndef PCMZ_CONVERSION_H
+#define PCMZ_CONVERSION_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct ConversionMode {
+    bool encode = false;        // samples to codes; otherwise codes to samples
+    bool binary_input = false;  // the source is binary; otherwise hex text
+    bool binary_output = false; // the destination is binary; otherwise hex text
+};
+
+enum class PassStatus { complete, bad_text, half_sample, read_error, write_error };
+
+struct PassResult {
+    PassStatus status = PassStatus::complete;
+    std::uint64_t line = 0; // for bad_text: the 1-based line of the bad value
+};
+
+// Both passes stream the source to the destination through fixed buffers and
+// flush the destination before they return; neither closes a stream.
+PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
+PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
+
+#endif

@@ -1,0 +1,36 @@
+// Reads hexadecimal text values, one at a time, through a fixed buffer.
+#ifndef PCMZ_TEXT_READER_H
+#define PCMZ_TEXT_READER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct TextReader {
+    std::FILE* file = nullptr;
+    std::uint64_t line = 1;
+    std::size_t position = 0;
+    std::size_t filled = 0;
+    bool at_end = false;
+    bool failed = false;
+    unsigned char buffer[64 * 1024];
+};
+
+enum class TextStatus { value, exhausted, bad_text, read_error };
+
+struct TextValue {
+    TextStatus status = TextStatus::exhausted;
+    std::int32_t value = 0;
+    // For bad_text: the 1-based line on which the value that failed began.
+    std::uint64_t line = 0;
+};
+
+void start_text_reader(TextReader& reader, std::FILE* file);
+
+// Reads the next value the way scanf("%04X\n") would: leading white space
+// skipped, at most four characters counting a sign and a 0x prefix, trailing
+// white space consumed. Unlike scanf it never leaves the reader stuck on a
+// character that cannot begin a value: that is bad_text.
+TextValue read_text_value(TextReader& reader);
+
+#endif

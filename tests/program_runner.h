@@ -1,0 +1,106 @@
+// Runs a built program through the shell and captures what it printed.
+#ifndef PCMZ_TESTS_PROGRAM_RUNNER_H
+#define PCMZ_TESTS_PROGRAM_RUNNER_H
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <random>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+inline std::string quote_argument(const std::string& argument)
+{
+#ifdef _WIN32
+    return "\"" + argument + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : argument) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+#endif
+}
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `program` with `arguments` in `directory`; standard output is kept
+// byte for byte (on Windows the program's own CR LF line ends included).
+inline ProgramRun run_program(const std::string& program, std::initializer_list<std::string> arguments,
+                              const std::filesystem::path& directory)
+{
+    const std::filesystem::path captured = directory / "..stdout";
+    std::string command;
+#ifdef _WIN32
+    command = "cd /d " + quote_argument(directory.string()) + " && " + quote_argument(program);
+#else
+    command = "cd " + quote_argument(directory.string()) + " && " + quote_argument(program);
+#endif
+    for (const std::string& argument : arguments) {
+        command += " " + quote_argument(argument);
+    }
+    command += " > " + quote_argument(captured.string());
+#ifdef _WIN32
+    // cmd.exe strips the outer quotes of a command line that starts with one.
+    command = "\"" + command + "\"";
+#endif
+    std::fflush(nullptr);
+    const int raw = std::system(command.c_str());
+    ProgramRun run;
+#ifdef _WIN32
+    run.status = raw;
+#else
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    run.output = read_file(captured);
+    std::filesystem::remove(captured);
+    return run;
+}
+
+// A fresh, empty directory for one test, removed when the test ends.
+struct ScratchDirectory {
+    std::filesystem::path path;
+
+    explicit ScratchDirectory(const std::string& name)
+    {
+        path = std::filesystem::temp_directory_path() / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+#endif
