@@ -52,12 +52,12 @@ bool write_wav_header(std::FILE* out, std::uint64_t samples)
     put_le(header + 4, data_size + 36, 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
     put_le(header + 16, 16, 4);
-    put_le(header + 20, 1, 2);      // PCM
-    put_le(header + 22, 1, 2);      // mono
-    put_le(header + 24, 8000, 4);   // samples per second
-    put_le(header + 28, 16000, 4);  // bytes per second
-    put_le(header + 32, 2, 2);      // bytes per frame
-    put_le(header + 34, 16, 2);     // bits per sample
+    put_le(header + 20, 1, 2);     // PCM
+    put_le(header + 22, 1, 2);     // mono
+    put_le(header + 24, 8000, 4);  // samples per second
+    put_le(header + 28, 16000, 4); // bytes per second
+    put_le(header + 32, 2, 2);     // bytes per frame
+    put_le(header + 34, 16, 2);    // bits per sample
     std::memcpy(header + 36, "data", 4);
     put_le(header + 40, data_size, 4);
     return std::fwrite(header, 1, sizeof header, out) == sizeof header;

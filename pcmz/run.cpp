@@ -84,8 +84,7 @@ int report_pass(const PassResult& result, const char* source_path, const char* d
     case PassStatus::complete:
         return pcmz_success;
     case PassStatus::bad_text:
-        std::printf("File(%s) Format Error in line %llu.\n", source_path,
-                    static_cast<unsigned long long>(result.line));
+        std::printf("File(%s) Format Error in line %llu.\n", source_path, static_cast<unsigned long long>(result.line));
         return pcmz_conversion_error;
     case PassStatus::half_sample:
         std::printf("File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", source_path);

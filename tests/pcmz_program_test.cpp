@@ -37,7 +37,10 @@ class PcmzProgram : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
-    ProgramRun pcmz(std::initializer_list<std::string> arguments) { return run_program(PCMZ_PROGRAM, arguments, dir.path); }
+    ProgramRun pcmz(std::initializer_list<std::string> arguments)
+    {
+        return run_program(PCMZ_PROGRAM, arguments, dir.path);
+    }
 
     // Names of the files in the scratch directory, to show that a run created none.
     std::string listing() const
@@ -78,12 +81,9 @@ TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
         std::initializer_list<std::string> arguments;
         std::string hint;
     } cases[] = {
-        {{"E", "b", "in.raw", "b", "out.cod"}, h1},
-        {{"ee", "x", "in.raw", "x", "out.cod"}, h1},
-        {{"", "b", "in.raw", "b", "out.cod"}, h1},
-        {{"e", "x", "in.raw", "t", "out.txt"}, h2},
-        {{"d", "bin", "in.raw", "t", "out.txt"}, h2},
-        {{"e", "b", "in.raw", "x", "out.txt"}, h3},
+        {{"E", "b", "in.raw", "b", "out.cod"}, h1},   {{"ee", "x", "in.raw", "x", "out.cod"}, h1},
+        {{"", "b", "in.raw", "b", "out.cod"}, h1},    {{"e", "x", "in.raw", "t", "out.txt"}, h2},
+        {{"d", "bin", "in.raw", "t", "out.txt"}, h2}, {{"e", "b", "in.raw", "x", "out.txt"}, h3},
         {{"d", "t", "in.raw", "T", "out.txt"}, h3},
     };
     for (const auto& c : cases) {

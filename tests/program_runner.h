@@ -88,7 +88,8 @@ struct ScratchDirectory {
 
     explicit ScratchDirectory(const std::string& name)
     {
-        path = std::filesystem::temp_directory_path() / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
+        path = std::filesystem::temp_directory_path() /
+               ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

@@ -61,7 +61,12 @@ TEST(TextReader, ReadsLikeScanfHexWithWidthFour)
         {"- 5", {}, TextStatus::bad_text, 1},
         {"-", {}, TextStatus::bad_text, 1},
         {"0001\r\n\r\n0002;\r\n", {1, 2}, TextStatus::bad_text, 3},
-        {std::string("12\0" "34", 5), {0x12}, TextStatus::bad_text, 1},
+        {std::string("12\0"
+                     "34",
+                     5),
+         {0x12},
+         TextStatus::bad_text,
+         1},
     };
     for (const auto& c : cases) {
         const ReadAll got = read_all(c.text);
