@@ -1,0 +1,61 @@
+// Finding the data chunk of a WAV file and copying its bytes, on plain
+// streams. Both functions only ever read forward, so the source may be a
+// pipe or a FIFO, and neither allocates: memory use is the same for a file
+// of a kilobyte and one of many gigabytes.
+#ifndef RIFFPEEL_WAV_CHUNKS_H
+#define RIFFPEEL_WAV_CHUNKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum class WavStatus {
+    found,         // the source stands at the first byte of the data chunk's body
+    not_wav,       // no RIFF/RF64/BW64 ... WAVE header, or the source ends inside a header
+    no_data_chunk, // the chunks end, or one runs past the end of the source, before a data chunk
+    read_error,    // the stream reported an error that is not the end of the source
+};
+
+struct WavLocation {
+    WavStatus status = WavStatus::not_wav;
+    // Bytes to copy when found: the data chunk's size, the 64-bit size from
+    // ds64 for an RF64/BW64 data chunk marked 0xFFFFFFFF, or data_to_end.
+    std::uint64_t data_size = 0;
+};
+
+// Stands for "every byte up to the end of the source": the count given for
+// a data chunk whose size is the placeholder 0xFFFFFFFF and that has no
+// 64-bit size to go by. Such a chunk was written by a streaming writer that
+// never came back to fill in the size; no finished RIFF file can hold a
+// data chunk of exactly 0xFFFFFFFF bytes, since its RIFF size would not fit.
+inline constexpr std::uint64_t data_to_end = UINT64_MAX;
+
+// Reads the 12-byte RIFF/RF64/BW64 header at the stream's current position
+// and walks the chunks after it up to the header of the first "data" chunk,
+// skipping every other chunk with its pad byte. Other chunks and fields are
+// not examined (the RIFF size included, which streaming writers leave as a
+// placeholder), except the ds64 chunk of an RF64/BW64 file.
+WavLocation find_data_chunk(std::FILE* source);
+
+enum class CopyStatus {
+    complete,    // count bytes were copied, or every byte up to the end of the source
+    read_error,  // the source reported an error that is not its end
+    write_error, // a write to the destination failed
+};
+
+struct CopyResult {
+    CopyStatus status = CopyStatus::complete;
+    std::uint64_t copied = 0; // bytes written to the destination
+};
+
+// Copies at most `count` bytes from the source's current position to the
+// destination through one fixed buffer. Reaching the end of the source
+// first is not an error. The destination is not flushed: closing it is the
+// caller's, and so is checking that close.
+CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint64_t count);
+
+// The size of the copy buffer, and so the size of every read and write the
+// copy asks for; streams made unbuffered pass them straight to the system.
+inline constexpr std::size_t copy_block_bytes = 64 * 1024;
+
+#endif
