@@ -1,6 +1,8 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -11,9 +13,8 @@
 
 namespace {
 
-// Values per block. Sized so that the largest output of one block (a text
-// line of five bytes per sample) fits the writer's buffer at once.
-constexpr std::size_t block_values = 8192;
+// Values per block: a 64 KiB read of binary samples.
+constexpr std::size_t block_values = 32768;
 constexpr std::size_t text_sample_bytes = 5; // "%04X\n"
 constexpr std::size_t text_pair_bytes = 5;   // "%02X%02X\n"
 
@@ -54,53 +55,81 @@ inline unsigned char* put_code_pair_line(unsigned char* out, Code first, Code se
     return out + 1;
 }
 
+// Output is produced in pieces that fit the writer's buffer.
+constexpr std::size_t piece_bytes = sizeof(ByteWriter::buffer);
+
+bool write_binary_codes(ByteWriter& writer, const Code* codes, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t piece = count < piece_bytes ? count : piece_bytes;
+        unsigned char* out = reserve_bytes(writer, piece);
+        if (out == nullptr) {
+            return false;
+        }
+        std::memcpy(out, codes, piece);
+        commit_bytes(writer, piece);
+        codes += piece;
+        count -= piece;
+    }
+    return !writer.failed;
+}
+
 // `count` is even except for the last block of a source with an odd number
 // of samples.
-bool write_codes(ByteWriter& writer, bool binary, const Code* codes, std::size_t count)
+bool write_text_codes(ByteWriter& writer, const Code* codes, std::size_t count)
 {
-    if (count == 0) {
-        return !writer.failed;
-    }
-    const std::size_t pairs = (count + 1) / 2;
-    const std::size_t size = binary ? count : pairs * text_pair_bytes;
-    unsigned char* out = reserve_bytes(writer, size);
-    if (out == nullptr) {
-        return false;
-    }
-    if (binary) {
-        std::memcpy(out, codes, count);
-    } else {
-        for (std::size_t i = 0; i + 1 < count; i += 2) {
+    constexpr std::size_t pairs_per_piece = piece_bytes / text_pair_bytes;
+    while (count > 0) {
+        const std::size_t pairs = std::min((count + 1) / 2, pairs_per_piece);
+        unsigned char* out = reserve_bytes(writer, pairs * text_pair_bytes);
+        if (out == nullptr) {
+            return false;
+        }
+        const std::size_t taken = std::min(count, pairs * 2);
+        for (std::size_t i = 0; i + 1 < taken; i += 2) {
             out = put_code_pair_line(out, codes[i], codes[i + 1]);
         }
-        if (count % 2 != 0) {
-            put_code_pair_line(out, codes[count - 1], lone_code_partner);
+        if (taken % 2 != 0) {
+            put_code_pair_line(out, codes[taken - 1], lone_code_partner);
         }
+        commit_bytes(writer, pairs * text_pair_bytes);
+        codes += taken;
+        count -= taken;
     }
-    commit_bytes(writer, size);
-    return true;
+    return !writer.failed;
+}
+
+bool write_codes(ByteWriter& writer, bool binary, const Code* codes, std::size_t count)
+{
+    return binary ? write_binary_codes(writer, codes, count) : write_text_codes(writer, codes, count);
 }
 
 bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::size_t count)
 {
-    const std::size_t size = count * (binary ? sizeof(Sample) : text_sample_bytes);
-    unsigned char* out = reserve_bytes(writer, size);
-    if (out == nullptr) {
-        return false;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto word = static_cast<std::uint16_t>(samples[i]);
-        if (binary) {
-            *out++ = static_cast<unsigned char>(word & 0xFFU);
-            *out++ = static_cast<unsigned char>(word >> 8U);
-        } else {
-            out = put_hex_byte(out, word >> 8U);
-            out = put_hex_byte(out, word);
-            *out++ = '\n';
+    const std::size_t unit = binary ? sizeof(Sample) : text_sample_bytes;
+    const std::size_t per_piece = piece_bytes / unit;
+    while (count > 0) {
+        const std::size_t piece = std::min(count, per_piece);
+        unsigned char* out = reserve_bytes(writer, piece * unit);
+        if (out == nullptr) {
+            return false;
         }
+        for (std::size_t i = 0; i < piece; ++i) {
+            const auto word = static_cast<std::uint16_t>(samples[i]);
+            if (binary) {
+                *out++ = static_cast<unsigned char>(word & 0xFFU);
+                *out++ = static_cast<unsigned char>(word >> 8U);
+            } else {
+                out = put_hex_byte(out, word >> 8U);
+                out = put_hex_byte(out, word);
+                *out++ = '\n';
+            }
+        }
+        commit_bytes(writer, piece * unit);
+        samples += piece;
+        count -= piece;
     }
-    commit_bytes(writer, size);
-    return true;
+    return !writer.failed;
 }
 
 PassResult finish_pass(ByteWriter& writer, PassResult result)
@@ -131,23 +160,31 @@ PassResult result_of_text(const TextValue& last)
     }
 }
 
+// Binary samples are little-endian; on a little-endian host they are read
+// straight into place.
+void samples_from_little_endian(Sample* samples, std::size_t count)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto word = static_cast<std::uint16_t>(samples[i]);
+            samples[i] = static_cast<Sample>(static_cast<std::uint16_t>((word >> 8U) | (word << 8U)));
+        }
+    }
+}
+
 PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    unsigned char bytes[block_values * sizeof(Sample)];
     Sample samples[block_values];
     Code codes[block_values];
     for (;;) {
-        const std::size_t got = std::fread(bytes, 1, sizeof bytes, source);
-        const bool short_read = got < sizeof bytes;
+        const std::size_t got = std::fread(samples, 1, sizeof samples, source);
+        const bool short_read = got < sizeof samples;
         const bool read_failed = short_read && std::ferror(source) != 0;
-        std::size_t count = got / 2;
+        std::size_t count = got / sizeof(Sample);
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto word = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8U));
-            samples[i] = static_cast<Sample>(word);
-        }
+        samples_from_little_endian(samples, count);
         encode_block(samples, codes, count);
         if (!write_codes(writer, binary_output, codes, count)) {
             return result_of(PassStatus::write_error);
