@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "wav_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
+                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
+const std::string usage = "Usage: riffpeel sourceWavFile destRawFile\n"
+                          "Success returns errorlevel 0. Error return greater than zero.\n";
+const std::string four_bytes("\x00\x7F\x80\xFF", 4);
+const std::string canonical = wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", four_bytes)});
+
+// Messages as the program prints them on this platform's standard output.
+std::string printed(const std::string& text)
+{
+#ifdef _WIN32
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+#else
+    return text;
+#endif
+}
+
+std::string opened(const std::string& source)
+{
+    return "The source file " + source + " was opened\n";
+}
+
+class RiffpeelProgram : public ::testing::Test {
+protected:
+    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
+    ProgramRun riffpeel(std::initializer_list<std::string> arguments)
+    {
+        return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);
+    }
+
+    std::string listing() const
+    {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            names += entry.path().filename().string() + " ";
+        }
+        return names;
+    }
+};
+
+TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
+{
+    const std::initializer_list<std::string> counts[] = {{}, {"in.wav"}, {"in.wav", "out.raw", "extra"}};
+    for (const auto& arguments : counts) {
+        const ProgramRun run = riffpeel(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, printed(banner + usage));
+    }
+    EXPECT_EQ(listing(), "");
+}
+
+TEST_F(RiffpeelProgram, CanonicalFileIsCopiedWithOnlyTheOpenedMessages)
+{
+    write_file(dir / "in.wav", canonical);
+    write_file(dir / "out.raw", "an older and longer file");
+    const ProgramRun run = riffpeel({"in.wav", "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file out.raw was opened\n"));
+    EXPECT_EQ(read_file(dir / "out.raw"), four_bytes);
+}
+
+TEST_F(RiffpeelProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
+{
+    write_file(dir / "out.raw", "keep");
+    ProgramRun run = riffpeel({"missing.wav", "out.raw"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, printed(banner + "The source file missing.wav was not opened\n"));
+    EXPECT_EQ(read_file(dir / "out.raw"), "keep");
+
+    fs::create_directory(dir / "folder");
+    run = riffpeel({"folder", "new.raw"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, printed(banner + "The source file folder was not opened\n"));
+    EXPECT_FALSE(fs::exists(dir / "new.raw"));
+}
+
+TEST_F(RiffpeelProgram, DestinationThatCannotBeOpened)
+{
+    write_file(dir / "in.wav", canonical);
+    const std::string destination = (fs::path("nowhere") / "out.raw").string();
+    const ProgramRun run = riffpeel({"in.wav", destination});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
+}
+
+TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
+{
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"plain text, not audio\n", " is not a WAV file\n"},
+        {wav_file("RIFF", {chunk("fmt ", pcm_fmt(8))}), " has no data chunk\n"},
+        {wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk_declaring("LIST", 64, "cut")}), " has no data chunk\n"},
+    };
+    write_file(dir / "kept.raw", "keep");
+    for (const auto& c : cases) {
+        write_file(dir / "in.wav", c.bytes);
+        for (const std::string destination : {"kept.raw", "new.raw"}) {
+            const ProgramRun run = riffpeel({"in.wav", destination});
+            EXPECT_EQ(run.status, 4);
+            EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The source file in.wav" + c.message));
+        }
+        EXPECT_EQ(read_file(dir / "kept.raw"), "keep");
+        EXPECT_FALSE(fs::exists(dir / "new.raw"));
+    }
+}
+
+TEST_F(RiffpeelProgram, DestinationThatIsTheSourceIsRefused)
+{
+    write_file(dir / "in.wav", canonical);
+    std::vector<std::string> names = {"in.wav", (fs::path(".") / "in.wav").string()};
+    std::error_code error;
+    fs::create_hard_link(dir / "in.wav", dir / "hard.wav", error);
+    if (!error) {
+        names.push_back("hard.wav");
+    }
+    fs::create_symlink("in.wav", dir / "soft.wav", error);
+    if (!error) {
+        names.push_back("soft.wav");
+    }
+    for (const std::string& name : names) {
+        const ProgramRun run = riffpeel({"in.wav", name});
+        EXPECT_EQ(run.status, 3) << name;
+        EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
+        EXPECT_EQ(read_file(dir / "in.wav"), canonical) << name;
+    }
+}
+
+TEST_F(RiffpeelProgram, FullDiskIsAWriteError)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    write_file(dir / "in.wav", canonical);
+    const ProgramRun run = riffpeel({"in.wav", "/dev/full"});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.output, banner + opened("in.wav") +
+                              "The output file /dev/full was opened\n"
+                              "The output file /dev/full could not be written\n");
+}
+
+#ifndef _WIN32
+bool tool_installed(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Files written by real tools, from known raw audio: what riffpeel copies
+// out must be that audio, whatever chunks the writer put around it.
+TEST_F(RiffpeelProgram, CopiesTheAudioOfFilesThatSoxAndFfmpegWrite)
+{
+    const std::string ffmpeg = "ffmpeg -v error -y ";
+    const std::string s16 = "-f s16le -ar 8000 -ac 1 -i in.raw -c:a copy ";
+    const std::string sox_s16 = "-t raw -r 8000 -e signed -b 16 -c 1 ";
+    const struct {
+        std::string tool;
+        std::string command;
+    } writers[] = {
+        {"ffmpeg", ffmpeg + s16 + "out.wav"},                                        // LIST before data
+        {"ffmpeg", ffmpeg + s16 + "-write_bext 1 out.wav"},                          // bext
+        {"ffmpeg", ffmpeg + s16 + "-rf64 always out.wav"},                           // RF64 with ds64
+        {"ffmpeg", ffmpeg + s16 + "-rf64 auto out.wav"},                             // JUNK before fmt
+        {"ffmpeg", ffmpeg + s16 + "-f wav pipe:1 > out.wav"},                        // placeholder sizes
+        {"ffmpeg", ffmpeg + "-f s24le -ar 48000 -ac 2 -i in.raw -c:a copy out.wav"}, // 40-byte fmt
+        {"ffmpeg", ffmpeg + "-f mulaw -ar 8000 -ac 1 -i in.raw -c:a copy out.wav"},  // 18-byte fmt and fact
+        {"ffmpeg", ffmpeg + "-f f32le -ar 8000 -ac 1 -i in.raw -c:a copy out.wav"},  // float and fact
+        {"sox", "sox " + sox_s16 + "in.raw out.wav"},
+        {"sox", "sox -t raw -r 8000 -e signed -b 24 -c 3 in.raw out.wav"},
+        {"sox", "sox " + sox_s16 + "- -t wav - < in.raw 2> /dev/null | cat > out.wav"}, // placeholder sizes
+    };
+    std::string audio; // a whole number of frames for every layout above
+    for (unsigned i = 0; i < 4032; ++i) {
+        audio += static_cast<char>((i * 193U + (i >> 5U)) & 0xFFU);
+    }
+    write_file(dir / "in.raw", audio);
+    int checked = 0;
+    for (const auto& writer : writers) {
+        if (!tool_installed(writer.tool)) {
+            continue;
+        }
+        fs::remove(dir / "out.wav");
+        const std::string command = "cd " + quote_argument(dir.path.string()) + " && " + writer.command;
+        ASSERT_EQ(std::system(command.c_str()), 0) << writer.command;
+        const ProgramRun run = riffpeel({"out.wav", "out.raw"});
+        EXPECT_EQ(run.status, 0) << writer.command;
+        EXPECT_EQ(read_file(dir / "out.raw"), audio) << writer.command;
+        ++checked;
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "neither sox nor ffmpeg is installed";
+    }
+}
+#endif
+
+} // namespace
