@@ -1,0 +1,13 @@
+// Encodes one sample and decodes one code through the installed codec.
+#include <pcmz/codec.h>
+
+#include <cstdio>
+
+int main()
+{
+    const Code code = encode_sample(1000);
+    const Sample sample = decode_code(0x91);
+    std::printf("encode_sample(1000) = 0x%02X\n", static_cast<unsigned>(code));
+    std::printf("decode_code(0x91) = %d\n", static_cast<int>(sample));
+    return code == 0x91 && sample == 1088 ? 0 : 1;
+}
