@@ -1,0 +1,127 @@
+// Differential: the block forms of the codec and the binary passes that use
+// them must agree with the scalar encode_sample and decode_code value by
+// value, for arbitrary bytes read as little-endian samples and as codes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "block_codec.h"
+#include "conversion.h"
+#include "memory_stream.h"
+#include "pcmz/codec.h"
+
+namespace {
+
+std::vector<Sample> samples_of(const std::string& bytes)
+{
+    std::vector<Sample> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+        samples[i] = static_cast<Sample>(static_cast<std::uint16_t>(low | (high << 8U)));
+    }
+    return samples;
+}
+
+void check_blocks(const std::string& bytes)
+{
+    const std::vector<Sample> samples = samples_of(bytes);
+    std::vector<Code> codes(samples.size());
+    encode_block(samples.data(), codes.data(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        check(codes[i] == encode_sample(samples[i]), "encode_block differs from encode_sample");
+    }
+
+    std::vector<Sample> decoded(bytes.size());
+    decode_block(reinterpret_cast<const Code*>(bytes.data()), decoded.data(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "decode_block differs from decode_code");
+    }
+}
+
+void append_sample(std::string& out, Sample sample, bool binary)
+{
+    const auto word = static_cast<std::uint16_t>(sample);
+    if (binary) {
+        out.push_back(static_cast<char>(word & 0xFFU));
+        out.push_back(static_cast<char>(word >> 8U));
+        return;
+    }
+    char line[8];
+    std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
+    out += line;
+}
+
+// A lone last sample is encoded alone; a dangling odd byte is not converted
+// and makes the pass report half a sample.
+std::string expected_encoding(const std::string& bytes, bool binary)
+{
+    const std::vector<Sample> samples = samples_of(bytes);
+    std::string out;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const Code code = encode_sample(samples[i]);
+        if (binary) {
+            out.push_back(static_cast<char>(code));
+        } else if (i % 2 == 1) {
+            char line[8];
+            std::snprintf(line, sizeof line, "%02X%02X\n", static_cast<unsigned>(code),
+                          static_cast<unsigned>(encode_sample(samples[i - 1])));
+            out += line;
+        }
+    }
+    if (!binary && samples.size() % 2 == 1) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02X%02X\n", static_cast<unsigned>(encode_sample(0)),
+                      static_cast<unsigned>(encode_sample(samples.back())));
+        out += line;
+    }
+    return out;
+}
+
+std::string expected_decoding(const std::string& bytes, bool binary)
+{
+    std::string out;
+    for (const char byte : bytes) {
+        append_sample(out, decode_code(static_cast<Code>(byte)), binary);
+    }
+    return out;
+}
+
+void check_binary_pass(std::string& bytes, bool encode, bool binary_output)
+{
+    ConversionMode mode;
+    mode.encode = encode;
+    mode.binary_input = true;
+    mode.binary_output = binary_output;
+    std::FILE* source = open_source(bytes);
+    MemorySink sink;
+    open_sink(sink);
+    const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);
+    std::fclose(source);
+    const std::string written = close_sink(sink);
+
+    if (encode) {
+        check(written == expected_encoding(bytes, binary_output), "encode_pass differs from encode_sample");
+        const PassStatus status = bytes.size() % 2 == 1 ? PassStatus::half_sample : PassStatus::complete;
+        check(result.status == status, "encode_pass ended with the wrong status");
+    } else {
+        check(written == expected_decoding(bytes, binary_output), "decode_pass differs from decode_code");
+        check(result.status == PassStatus::complete, "decode_pass did not complete");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    check_blocks(bytes);
+    for (const bool encode : {true, false}) {
+        for (const bool binary_output : {true, false}) {
+            check_binary_pass(bytes, encode, binary_output);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,113 @@
+// Arbitrary bytes as a WAV source, through riffpeel's chunk walk and copy.
+// A second walk over the bytes in memory, written for clarity rather than
+// streaming, says where the data chunk's body starts and how many bytes it
+// may give; the stream walk must agree with it, and the copy must be exactly
+// the slice of the input that starts there: contiguous, never longer than
+// the declared size (so never the pad byte or a chunk after the data), and
+// cut short only by the end of the input.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "memory_stream.h"
+#include "wav_chunks.h"
+
+namespace {
+
+struct OracleWalk {
+    WavStatus status = WavStatus::not_wav;
+    std::size_t data_offset = 0;
+    std::uint64_t data_size = 0;
+};
+
+std::uint64_t little_endian_at(const std::string& bytes, std::size_t offset, std::size_t width)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        value |= std::uint64_t{static_cast<unsigned char>(bytes[offset + i])} << (8 * i);
+    }
+    return value;
+}
+
+bool id_at(const std::string& bytes, std::size_t offset, const char* id)
+{
+    return bytes.compare(offset, 4, id) == 0;
+}
+
+OracleWalk walk_in_memory(const std::string& bytes)
+{
+    OracleWalk walk;
+    if (bytes.size() < 12 || !id_at(bytes, 8, "WAVE")) {
+        return walk;
+    }
+    const bool sixty_four = id_at(bytes, 0, "RF64") || id_at(bytes, 0, "BW64");
+    if (!sixty_four && !id_at(bytes, 0, "RIFF")) {
+        return walk;
+    }
+    bool have_ds64 = false;
+    std::uint64_t ds64_data_size = 0;
+    std::uint64_t offset = 12;
+    for (;;) {
+        const std::uint64_t left = bytes.size() - offset;
+        if (left == 0) {
+            walk.status = WavStatus::no_data_chunk;
+            return walk;
+        }
+        if (left < 8) {
+            return walk; // cut off inside a chunk header
+        }
+        const auto at = static_cast<std::size_t>(offset);
+        const std::uint64_t size = little_endian_at(bytes, at + 4, 4);
+        if (id_at(bytes, at, "data")) {
+            walk.status = WavStatus::found;
+            walk.data_offset = at + 8;
+            walk.data_size = size != 0xFFFFFFFFU ? size : have_ds64 ? ds64_data_size : data_to_end;
+            return walk;
+        }
+        const std::uint64_t next = offset + 8 + size + (size % 2);
+        if (next > bytes.size()) {
+            walk.status = WavStatus::no_data_chunk;
+            return walk;
+        }
+        if (sixty_four && id_at(bytes, at, "ds64") && size >= 16) {
+            have_ds64 = true;
+            ds64_data_size = little_endian_at(bytes, at + 16, 8);
+        }
+        offset = next;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    const OracleWalk oracle = walk_in_memory(bytes);
+
+    std::FILE* source = open_source(bytes);
+    const WavLocation location = find_data_chunk(source);
+    check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
+    if (location.status != WavStatus::found) {
+        std::fclose(source);
+        return 0;
+    }
+    check(location.data_size == oracle.data_size, "the chunk walk found another data size");
+    check(std::ftell(source) == static_cast<long>(oracle.data_offset), "the walk stopped off the data chunk's body");
+
+    MemorySink sink;
+    open_sink(sink);
+    const CopyResult copy = copy_data_bytes(source, sink.file, location.data_size);
+    std::fclose(source);
+    const std::string copied = close_sink(sink);
+
+    const std::size_t remaining = bytes.size() - oracle.data_offset;
+    const std::uint64_t expected_count = oracle.data_size < remaining ? oracle.data_size : remaining;
+    check(copy.status == CopyStatus::complete, "the copy from memory did not complete");
+    check(copy.copied == copied.size(), "the copy's count differs from the bytes it wrote");
+    check(copied.size() == expected_count, "the copy is not as long as the declared size allows");
+    check(copied.compare(0, copied.size(), bytes, oracle.data_offset, copied.size()) == 0,
+          "the copy is not the slice of the input after the data chunk's header");
+    return 0;
+}

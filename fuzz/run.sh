@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every fuzzing harness for SECONDS each (default 60) on a fresh copy of
+# its seed corpus, and fails on any crash, hang, leak, out-of-memory or
+# sanitizer report. It builds nothing: first
+#   cmake --preset fuzz && cmake --build --preset fuzz
+# FUZZ_BUILD_DIR names another build of the fuzz preset (default build/fuzz).
+# A failing input is kept as FUZZ_BUILD_DIR/artifacts/<harness>-crash-...
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+build_dir="${FUZZ_BUILD_DIR:-build/fuzz}"
+harnesses=(fuzz_text_passes fuzz_wav_walk fuzz_block_codec)
+
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
+    echo "usage: fuzz/run.sh [SECONDS]" >&2
+    exit 2
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+artifacts="$build_dir/artifacts"
+mkdir -p "$artifacts"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+failed=()
+for harness in "${harnesses[@]}"; do
+    binary="$build_dir/fuzz/$harness"
+    seeds="$build_dir/fuzz/corpus/$harness"
+    if [ ! -x "$binary" ] || [ ! -d "$seeds" ]; then
+        echo "== $harness: $binary or $seeds is missing (build the fuzz preset first)"
+        failed+=("$harness")
+        continue
+    fi
+    corpus="$work/$harness"
+    cp -r "$seeds" "$corpus"
+    log="$work/$harness.log"
+    echo "== $harness: ${seconds} s"
+    "$binary" "$corpus" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$harness-" >"$log" 2>&1
+    status=$?
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^Done ' "$log"
+    # libFuzzer's status covers crashes, timeouts, leaks and OOM; the grep
+    # catches a sanitizer that reported and carried on.
+    if [ "$status" -ne 0 ] || grep -qE '^(==[0-9]+==)?ERROR: |runtime error:|^SUMMARY: ' "$log"; then
+        echo "== $harness FAILED (status $status); the end of its log:"
+        tail -n 60 "$log"
+        failed+=("$harness")
+    fi
+done
+
+if ((${#failed[@]})); then
+    echo "== fuzzing failed: ${failed[*]}"
+    exit 1
+fi
+echo "== fuzzing: every harness ran ${seconds} s clean"
