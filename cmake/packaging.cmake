@@ -13,6 +13,8 @@ chunk of a WAV, RF64 or BW64 file to a raw file. The package also holds the \
 codec as a static C++ library with a CMake package (find_package(pcmz), \
 target pcmz::codec).")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+# Strips the programs only: CMake leaves static libraries their symbols.
+set(CPACK_STRIP_FILES ON)
 set(PCMZ_PACKAGE_MAINTAINER "pcmz tools maintainers <maintainers@pcmz-tools.invalid>"
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PCMZ_PACKAGE_MAINTAINER}")
