@@ -44,6 +44,10 @@ template <unsigned (*Trip)(unsigned)> constexpr bool keeps_every_byte()
 static_assert(keeps_every_byte<byte_through_level>(), "the level round trip must return every byte");
 static_assert(!keeps_every_byte<byte_through_level_rounded>(), "the sweep must catch a rounding round trip");
 
+// Static rather than on the stack: half a megabyte is too much for the
+// stacks of some systems.
+unsigned char block_buffer[copy_block_bytes];
+
 enum class ReadEnd {
     complete,
     ended, // the source ended first
@@ -68,10 +72,9 @@ ReadOutcome read_bytes(std::FILE* source, unsigned char* bytes, std::size_t coun
 // Reads and drops `count` bytes: forward only, so a pipe works too.
 ReadEnd skip_bytes(std::FILE* source, std::uint64_t count)
 {
-    unsigned char scratch[copy_block_bytes];
     while (count > 0) {
-        const std::size_t want = count < sizeof scratch ? static_cast<std::size_t>(count) : sizeof scratch;
-        const ReadOutcome outcome = read_bytes(source, scratch, want);
+        const std::size_t want = count < sizeof block_buffer ? static_cast<std::size_t>(count) : sizeof block_buffer;
+        const ReadOutcome outcome = read_bytes(source, block_buffer, want);
         if (outcome.end != ReadEnd::complete) {
             return outcome.end;
         }
@@ -171,13 +174,12 @@ WavLocation find_data_chunk(std::FILE* source)
 
 CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint64_t count)
 {
-    unsigned char buffer[copy_block_bytes];
     CopyResult result;
     while (result.copied < count) {
         const std::uint64_t left = count - result.copied;
-        const std::size_t want = left < sizeof buffer ? static_cast<std::size_t>(left) : sizeof buffer;
-        const ReadOutcome outcome = read_bytes(source, buffer, want);
-        const std::size_t written = outcome.got == 0 ? 0 : std::fwrite(buffer, 1, outcome.got, destination);
+        const std::size_t want = left < copy_block_bytes ? static_cast<std::size_t>(left) : copy_block_bytes;
+        const ReadOutcome outcome = read_bytes(source, block_buffer, want);
+        const std::size_t written = outcome.got == 0 ? 0 : std::fwrite(block_buffer, 1, outcome.got, destination);
         result.copied += written;
         if (written != outcome.got) {
             result.status = CopyStatus::write_error;

@@ -54,8 +54,11 @@ struct CopyResult {
 // caller's, and so is checking that close.
 CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint64_t count);
 
-// The size of the copy buffer, and so the size of every read and write the
-// copy asks for; streams made unbuffered pass them straight to the system.
-inline constexpr std::size_t copy_block_bytes = 64 * 1024;
+// The size of the one fixed buffer that the walk skips through and the copy
+// moves data through, and so of every read and write the copy asks for;
+// streams made unbuffered pass them straight to the system. Large enough
+// that the system calls cost little next to copying the bytes. The buffer
+// is static, so the walk and the copy are not reentrant: one at a time.
+inline constexpr std::size_t copy_block_bytes = 512 * 1024;
 
 #endif
