@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "program_path.h"
 #include "wav_chunks.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::FILE* open_readable_source(const char* path)
 bool names_same_file(const char* source_path, const char* destination_path)
 {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(source_path, destination_path, error);
+    const bool same = std::filesystem::equivalent(argument_path(source_path), argument_path(destination_path), error);
     return same && !error;
 }
 

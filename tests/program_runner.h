@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -37,6 +38,37 @@ inline std::string quote_argument(const std::string& argument)
 #endif
 }
 
+// Tests spell file names in UTF-8 everywhere; these keep them so on Windows,
+// where std::filesystem would read a narrow string in another encoding.
+inline std::filesystem::path utf8_path(const std::string& name)
+{
+    return std::u8string(name.begin(), name.end());
+}
+
+inline std::string utf8_string(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// Messages as a program prints them on this platform's standard output:
+// Windows writes every line feed there as CR LF.
+inline std::string as_printed(const std::string& text)
+{
+#ifdef _WIN32
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+#else
+    return text;
+#endif
+}
+
 inline std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -51,26 +83,32 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 
 // Runs `program` with `arguments` in `directory`; standard output is kept
 // byte for byte (on Windows the program's own CR LF line ends included).
-inline ProgramRun run_program(const std::string& program, std::initializer_list<std::string> arguments,
+inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& directory)
 {
     const std::filesystem::path captured = directory / "..stdout";
     std::string command;
 #ifdef _WIN32
-    command = "cd /d " + quote_argument(directory.string()) + " && " + quote_argument(program);
+    command = "cd /d " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
 #else
-    command = "cd " + quote_argument(directory.string()) + " && " + quote_argument(program);
+    command = "cd " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
 #endif
     for (const std::string& argument : arguments) {
-        command += " " + quote_argument(argument);
+        command += ' ';
+        command += quote_argument(argument);
     }
-    command += " > " + quote_argument(captured.string());
+    command += " > " + quote_argument(utf8_string(captured));
+    std::fflush(nullptr);
 #ifdef _WIN32
     // cmd.exe strips the outer quotes of a command line that starts with one.
-    command = "\"" + command + "\"";
-#endif
-    std::fflush(nullptr);
+    command.insert(command.begin(), '"');
+    command += '"';
+    // The wide call hands cmd.exe every character of a UTF-8 command, where
+    // std::system would squeeze it through this process's code page.
+    const int raw = _wsystem(utf8_path(command).c_str());
+#else
     const int raw = std::system(command.c_str());
+#endif
     ProgramRun run;
 #ifdef _WIN32
     run.status = raw;
@@ -101,7 +139,7 @@ struct ScratchDirectory {
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
+    std::filesystem::path operator/(const std::string& name) const { return path / utf8_path(name); }
 };
 
 #endif

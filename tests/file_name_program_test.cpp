@@ -1,0 +1,211 @@
+// What both programs must get right about the files the command line names,
+// on every platform and above all on Windows: names with blanks and with
+// characters outside ASCII and outside the legacy code pages, the same file
+// under another name, a read-only destination, and the exit status as a
+// script sees it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "wav_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramUnderTest {
+    const char* name;
+    std::string path;
+    std::vector<std::string> (*arguments)(const std::string& source, const std::string& destination);
+    std::string source_bytes; // a source the program converts
+    std::string output_bytes; // what it makes of it
+    std::string (*succeeded)(const std::string& source, const std::string& destination);
+    std::string (*not_opened)(const std::string& source, const std::string& destination);
+    std::string (*is_source)(const std::string& source, const std::string& destination);
+};
+
+void PrintTo(const ProgramUnderTest& program, std::ostream* out)
+{
+    *out << program.name;
+}
+
+const std::string riffpeel_banner = "WAV to Raw ASCII file Conversion Utility\n"
+                                    " Written by the riffpeel authors; free to use, copy and modify.\n\n";
+
+std::string riffpeel_opened(const std::string& source)
+{
+    return riffpeel_banner + "The source file " + source + " was opened\n";
+}
+
+const ProgramUnderTest pcmz{
+    "pcmz",
+    PCMZ_PROGRAM,
+    [](const std::string& source, const std::string& destination) {
+        return std::vector<std::string>{"e", "b", source, "b", destination};
+    },
+    std::string("\x00\x00\x64\x00", 4),
+    "\xEF\xE2",
+    [](const std::string&, const std::string&) { return std::string("Conversion Succeed.\n\n"); },
+    [](const std::string&, const std::string& destination) { return "File(" + destination + ") Open Error.\n"; },
+    [](const std::string&, const std::string& destination) {
+        return "File(" + destination + ") Is The Source File.\n";
+    },
+};
+
+const ProgramUnderTest riffpeel{
+    "riffpeel",
+    RIFFPEEL_PROGRAM,
+    [](const std::string& source, const std::string& destination) {
+        return std::vector<std::string>{source, destination};
+    },
+    wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", std::string("\x00\x7F\x80\xFF", 4))}),
+    std::string("\x00\x7F\x80\xFF", 4),
+    [](const std::string& source, const std::string& destination) {
+        return riffpeel_opened(source) + "The output file " + destination + " was opened\n";
+    },
+    [](const std::string& source, const std::string& destination) {
+        return riffpeel_opened(source) + "The output file " + destination + " was not opened\n";
+    },
+    [](const std::string& source, const std::string& destination) {
+        return riffpeel_opened(source) + "The output file " + destination + " is the source file\n";
+    },
+};
+
+class FileNames : public ::testing::TestWithParam<ProgramUnderTest> {
+protected:
+    const ProgramUnderTest& program = GetParam();
+    ScratchDirectory dir{scratch_name()};
+
+    static std::string scratch_name()
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
+
+    ProgramRun run(const std::string& source, const std::string& destination)
+    {
+        return run_program(program.path, program.arguments(source, destination), dir.path);
+    }
+};
+
+// Latin letters that the Windows-1252 code page holds, Greek and Japanese
+// that it does not, blanks, and a directory of such a name.
+TEST_P(FileNames, BlanksAndCharactersBeyondAsciiReachTheFileAsGiven)
+{
+    fs::create_directory(dir / "Répertoire Ω");
+    const struct {
+        std::string source;
+        std::string destination;
+    } cases[] = {
+        {"in with blanks.bin", "out with blanks.bin"},
+        {"entrée ü ß.bin", "Ωμέγα 日本語.bin"},
+        {"Répertoire Ω/источник.bin", "Répertoire Ω/目的地 ñ.bin"},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / c.source, program.source_bytes);
+        const ProgramRun result = run(c.source, c.destination);
+        EXPECT_EQ(result.status, 0) << c.destination;
+        EXPECT_EQ(result.output, as_printed(program.succeeded(c.source, c.destination)));
+        EXPECT_EQ(read_file(dir / c.destination), program.output_bytes) << c.destination;
+        EXPECT_EQ(read_file(dir / c.source), program.source_bytes) << c.source;
+    }
+}
+
+TEST_P(FileNames, SourceUnderAnotherNameIsRefusedAsDestination)
+{
+    const std::string source = "son 音.bin";
+    write_file(dir / source, program.source_bytes);
+    std::vector<std::string> names = {source, "./" + source};
+    std::error_code error;
+    fs::create_hard_link(dir / source, dir / "lien dur 音.bin", error);
+    ASSERT_FALSE(error) << "hard links work on NTFS and on Wine too: " << error.message();
+    names.emplace_back("lien dur 音.bin");
+    fs::create_symlink(utf8_path(source), dir / "lien Ω.bin", error);
+    if (!error) {
+        names.emplace_back("lien Ω.bin");
+    }
+    for (const std::string& name : names) {
+        const ProgramRun result = run(source, name);
+        EXPECT_EQ(result.status, 3) << name;
+        EXPECT_EQ(result.output, as_printed(program.is_source(source, name)));
+        EXPECT_EQ(read_file(dir / source), program.source_bytes) << name;
+    }
+}
+
+TEST_P(FileNames, ReadOnlyDestinationIsNotOpened)
+{
+    write_file(dir / "in.bin", program.source_bytes);
+    const std::string destination = "lecture seule é.bin";
+    write_file(dir / destination, "keep");
+    fs::permissions(dir / destination, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const bool writable = std::ofstream(dir / destination, std::ios::app).is_open();
+    if (!writable) {
+        const ProgramRun result = run("in.bin", destination);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.output, as_printed(program.not_opened("in.bin", destination)));
+        EXPECT_EQ(read_file(dir / destination), "keep");
+    }
+    // A read-only file could not be removed with the directory on Windows.
+    fs::permissions(dir / destination, fs::perms::owner_write, fs::perm_options::add);
+    if (writable) {
+        GTEST_SKIP() << "this user may write read-only files";
+    }
+}
+
+// The statuses as a batch file on Windows (%ERRORLEVEL%) or a shell script
+// elsewhere ($?) sees them, one script running the program four times.
+TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
+{
+    write_file(dir / "in.bin", program.source_bytes);
+    const std::vector<std::vector<std::string>> runs = {
+        {},
+        program.arguments("missing.bin", "out.bin"),
+        program.arguments("in.bin", "nowhere/out.bin"),
+        program.arguments("in.bin", "out.bin"),
+    };
+#ifdef _WIN32
+    const std::string script_name = "status.cmd";
+    std::string script = "@echo off\r\n";
+    for (const auto& arguments : runs) {
+        script += quote_argument(program.path);
+        for (const std::string& argument : arguments) {
+            script += ' ';
+            script += quote_argument(argument);
+        }
+        script += " > nul\r\necho errorlevel %ERRORLEVEL%\r\n";
+    }
+    const std::string shell = utf8_string(dir / script_name);
+    const std::vector<std::string> shell_arguments;
+#else
+    const std::string script_name = "status.sh";
+    std::string script;
+    for (const auto& arguments : runs) {
+        script += quote_argument(program.path);
+        for (const std::string& argument : arguments) {
+            script += ' ';
+            script += quote_argument(argument);
+        }
+        script += " > /dev/null\necho \"errorlevel $?\"\n";
+    }
+    const std::string shell = "sh";
+    const std::vector<std::string> shell_arguments = {script_name};
+#endif
+    write_file(dir / script_name, script);
+    const ProgramRun result = run_program(shell, shell_arguments, dir.path);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, as_printed("errorlevel 1\nerrorlevel 2\nerrorlevel 3\nerrorlevel 0\n"));
+    EXPECT_EQ(read_file(dir / "out.bin"), program.output_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FileNames, ::testing::Values(pcmz, riffpeel),
+                         [](const ::testing::TestParamInfo<ProgramUnderTest>& info) { return info.param.name; });
+
+} // namespace
