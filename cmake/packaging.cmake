@@ -48,4 +48,9 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
 
+# `cpack --config CPackSourceConfig.cmake`: the sources without the build
+# trees and the repository.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "\\.swp$")
+
 include(CPack)
