@@ -17,7 +17,13 @@ function(run_checked)
     set(run_output "${output}" PARENT_SCOPE)
 endfunction()
 
-run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --config "${CONFIG}")
+# A single-configuration build without a build type tests with CONFIG empty.
+set(config_option)
+if(CONFIG)
+    set(config_option --config "${CONFIG}")
+endif()
+
+run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
 
 set(expected_files
     "${BINDIR}/pcmz${EXE_SUFFIX}"
@@ -61,7 +67,7 @@ if(found EQUAL -1)
     message(FATAL_ERROR "the consumer did not find pcmz ${VERSION} in ${prefix}:\n${run_output}")
 endif()
 
-run_checked("${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}")
+run_checked("${CMAKE_COMMAND}" --build "${consumer_build}" ${config_option})
 
 set(consumer "${consumer_build}/consumer${EXE_SUFFIX}")
 if(NOT EXISTS "${consumer}")
