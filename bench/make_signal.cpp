@@ -1,8 +1,9 @@
 // Writes a speech-like test signal: noise under a syllable-rate envelope
 // that sweeps 60 dB, so that every segment of the code is used. The output
-// is raw 16-bit little-endian samples, or a canonical mono 8 kHz WAV file.
+// is raw 16-bit little-endian samples, the same as four-digit hex text lines,
+// or a canonical mono 8 kHz WAV file.
 //
-//   make_signal [--wav] SAMPLE_COUNT OUTPUT
+//   make_signal [--wav | --text] SAMPLE_COUNT OUTPUT
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,38 +69,52 @@ bool write_wav_header(std::FILE* out, std::uint64_t samples)
 int main(int argc, char** argv)
 {
     const bool wav = argc == 4 && std::strcmp(argv[1], "--wav") == 0;
-    if (argc != (wav ? 4 : 3)) {
-        std::puts("usage: make_signal [--wav] SAMPLE_COUNT OUTPUT");
+    const bool text = argc == 4 && std::strcmp(argv[1], "--text") == 0;
+    if (argc != (wav || text ? 4 : 3)) {
+        std::puts("usage: make_signal [--wav | --text] SAMPLE_COUNT OUTPUT");
         return 1;
     }
-    const std::uint64_t count = std::strtoull(argv[wav ? 2 : 1], nullptr, 10);
+    const std::uint64_t count = std::strtoull(argv[argc - 2], nullptr, 10);
     if (wav && count > 0x7FFFFFE0ULL) {
         std::puts("make_signal: too many samples for a WAV file");
         return 1;
     }
-    std::FILE* out = std::fopen(argv[wav ? 3 : 2], "wb");
+    std::FILE* out = std::fopen(argv[argc - 1], "wb");
     if (out == nullptr || (wav && !write_wav_header(out, count))) {
-        std::printf("make_signal: cannot write %s\n", argv[wav ? 3 : 2]);
+        std::printf("make_signal: cannot write %s\n", argv[argc - 1]);
         return 1;
     }
     Noise noise;
-    unsigned char block[64 * 1024];
+    unsigned char block[64 * 1000];
     std::size_t used = 0;
+    double envelope = 0.0;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const double value = 32767.0 * envelope_at(i) * next_noise(noise);
+        // The envelope moves at syllable rate: a new value every 4 ms is plenty.
+        if (i % 32 == 0) {
+            envelope = envelope_at(i);
+        }
+        const double value = 32767.0 * envelope * next_noise(noise);
         const auto word = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(value)));
-        put_le(block + used, word, 2);
-        used += 2;
+        if (text) {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            for (unsigned shift = 16; shift > 0; shift -= 4) {
+                block[used++] = static_cast<unsigned char>(digits[(word >> (shift - 4)) & 0x0FU]);
+            }
+            block[used++] = '\n';
+        } else {
+            put_le(block + used, word, 2);
+            used += 2;
+        }
         if (used == sizeof block || i + 1 == count) {
             if (std::fwrite(block, 1, used, out) != used) {
-                std::printf("make_signal: cannot write %s\n", argv[wav ? 3 : 2]);
+                std::printf("make_signal: cannot write %s\n", argv[argc - 1]);
                 return 1;
             }
             used = 0;
         }
     }
     if (std::fclose(out) != 0) {
-        std::printf("make_signal: cannot write %s\n", argv[wav ? 3 : 2]);
+        std::printf("make_signal: cannot write %s\n", argv[argc - 1]);
         return 1;
     }
     return 0;

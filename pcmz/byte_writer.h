@@ -10,13 +10,16 @@ struct ByteWriter {
     std::FILE* file = nullptr;
     std::size_t used = 0;
     bool failed = false;
-    unsigned char buffer[64 * 1024];
+    unsigned char buffer[128 * 1024];
 };
+
+constexpr std::size_t writer_piece_bytes = 16 * 1024;
 
 void start_byte_writer(ByteWriter& writer, std::FILE* file);
 
-// Room for `count` more bytes (at most the buffer's size), flushing first if
-// needed. Returns nullptr once a write has failed.
+// Room for `count` more bytes (at most writer_piece_bytes), handing the
+// buffer to the stream first if it lacks the room: so every write but the
+// last is nearly the whole buffer. Returns nullptr once a write has failed.
 unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count);
 
 void commit_bytes(ByteWriter& writer, std::size_t count);

@@ -22,28 +22,23 @@ constexpr std::size_t text_pair_bytes = 5;   // "%02X%02X\n"
 // a silent sample so that the line still reads back as that code first.
 const Code lone_code_partner = encode_sample(0);
 
-struct HexPair {
-    char digits[2];
-};
-
-constexpr std::array<HexPair, 256> make_hex_pairs()
+// Two upper-case hex digits per byte value, in output order.
+constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
 {
     constexpr char digits[] = "0123456789ABCDEF";
-    std::array<HexPair, 256> pairs{};
+    std::array<std::array<unsigned char, 2>, 256> pairs{};
     for (std::size_t value = 0; value < pairs.size(); ++value) {
-        pairs[value].digits[0] = digits[value >> 4U];
-        pairs[value].digits[1] = digits[value & 0x0FU];
+        pairs[value][0] = static_cast<unsigned char>(digits[value >> 4U]);
+        pairs[value][1] = static_cast<unsigned char>(digits[value & 0x0FU]);
     }
     return pairs;
 }
 
-constexpr std::array<HexPair, 256> hex_pairs = make_hex_pairs();
+constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_hex_pairs();
 
 inline unsigned char* put_hex_byte(unsigned char* out, unsigned value)
 {
-    const HexPair& pair = hex_pairs[value & 0xFFU];
-    out[0] = static_cast<unsigned char>(pair.digits[0]);
-    out[1] = static_cast<unsigned char>(pair.digits[1]);
+    std::memcpy(out, hex_pairs[value & 0xFFU].data(), 2);
     return out + 2;
 }
 
@@ -55,8 +50,7 @@ inline unsigned char* put_code_pair_line(unsigned char* out, Code first, Code se
     return out + 1;
 }
 
-// Output is produced in pieces that fit the writer's buffer.
-constexpr std::size_t piece_bytes = sizeof(ByteWriter::buffer);
+constexpr std::size_t piece_bytes = writer_piece_bytes;
 
 bool write_binary_codes(ByteWriter& writer, const Code* codes, std::size_t count)
 {
@@ -104,6 +98,28 @@ bool write_codes(ByteWriter& writer, bool binary, const Code* codes, std::size_t
     return binary ? write_binary_codes(writer, codes, count) : write_text_codes(writer, codes, count);
 }
 
+inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
+{
+    const auto word = static_cast<std::uint16_t>(sample);
+    out = put_hex_byte(out, word >> 8U);
+    out = put_hex_byte(out, word);
+    *out = '\n';
+    return out + 1;
+}
+
+inline void put_little_endian_samples(unsigned char* out, const Sample* samples, std::size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, samples, count * sizeof(Sample));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto word = static_cast<std::uint16_t>(samples[i]);
+            out[2 * i] = static_cast<unsigned char>(word & 0xFFU);
+            out[2 * i + 1] = static_cast<unsigned char>(word >> 8U);
+        }
+    }
+}
+
 bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::size_t count)
 {
     const std::size_t unit = binary ? sizeof(Sample) : text_sample_bytes;
@@ -114,15 +130,11 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
         if (out == nullptr) {
             return false;
         }
-        for (std::size_t i = 0; i < piece; ++i) {
-            const auto word = static_cast<std::uint16_t>(samples[i]);
-            if (binary) {
-                *out++ = static_cast<unsigned char>(word & 0xFFU);
-                *out++ = static_cast<unsigned char>(word >> 8U);
-            } else {
-                out = put_hex_byte(out, word >> 8U);
-                out = put_hex_byte(out, word);
-                *out++ = '\n';
+        if (binary) {
+            put_little_endian_samples(out, samples, piece);
+        } else {
+            for (std::size_t i = 0; i < piece; ++i) {
+                out = put_sample_line(out, samples[i]);
             }
         }
         commit_bytes(writer, piece * unit);
@@ -202,28 +214,26 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
 {
     TextReader reader;
     start_text_reader(reader, source);
+    std::uint16_t words[block_values];
     Sample samples[block_values];
     Code codes[block_values];
-    std::size_t count = 0;
-    TextValue next = read_text_value(reader);
-    for (; next.status == TextStatus::value; next = read_text_value(reader)) {
-        samples[count++] = static_cast<Sample>(static_cast<std::uint16_t>(next.value));
-        if (count == block_values) {
-            encode_block(samples, codes, count);
-            if (!write_codes(writer, binary_output, codes, count)) {
-                return result_of(PassStatus::write_error);
-            }
-            count = 0;
+    for (;;) {
+        const TextBatch batch = read_text_words(reader, words, block_values);
+        const bool stopped_early = batch.stop.status != TextStatus::value && batch.stop.status != TextStatus::exhausted;
+        // Blocks hold an even number of values, so an odd count here is a
+        // pair in progress, which is not written when the text is bad.
+        const std::size_t count = stopped_early ? batch.count - batch.count % 2 : batch.count;
+        for (std::size_t i = 0; i < count; ++i) {
+            samples[i] = static_cast<Sample>(words[i]);
+        }
+        encode_block(samples, codes, count);
+        if (!write_codes(writer, binary_output, codes, count)) {
+            return result_of(PassStatus::write_error);
+        }
+        if (batch.stop.status != TextStatus::value) {
+            return result_of_text(batch.stop);
         }
     }
-    if (next.status != TextStatus::exhausted) {
-        count -= count % 2; // the pair in progress is not written
-    }
-    encode_block(samples, codes, count);
-    if (!write_codes(writer, binary_output, codes, count)) {
-        return result_of(PassStatus::write_error);
-    }
-    return result_of_text(next);
 }
 
 PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
@@ -246,27 +256,24 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
 {
     TextReader reader;
     start_text_reader(reader, source);
+    std::uint16_t words[block_values / 2];
     Code codes[block_values];
     Sample samples[block_values];
-    std::size_t count = 0;
-    TextValue next = read_text_value(reader);
-    for (; next.status == TextStatus::value; next = read_text_value(reader)) {
-        const auto word = static_cast<std::uint32_t>(next.value);
-        codes[count++] = static_cast<Code>(word & 0xFFU);
-        codes[count++] = static_cast<Code>((word >> 8U) & 0xFFU);
-        if (count == block_values) {
-            decode_block(codes, samples, count);
-            if (!write_samples(writer, binary_output, samples, count)) {
-                return result_of(PassStatus::write_error);
-            }
-            count = 0;
+    for (;;) {
+        const TextBatch batch = read_text_words(reader, words, block_values / 2);
+        // A text code value is a pair: the first code in its low byte.
+        for (std::size_t i = 0; i < batch.count; ++i) {
+            codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
+            codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
+        }
+        decode_block(codes, samples, 2 * batch.count);
+        if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
+            return result_of(PassStatus::write_error);
+        }
+        if (batch.stop.status != TextStatus::value) {
+            return result_of_text(batch.stop);
         }
     }
-    decode_block(codes, samples, count);
-    if (!write_samples(writer, binary_output, samples, count)) {
-        return result_of(PassStatus::write_error);
-    }
-    return result_of_text(next);
 }
 
 } // namespace

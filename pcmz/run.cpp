@@ -52,6 +52,13 @@ bool parse_letter(const char* argument, char when_true, char when_false, bool& v
     return false;
 }
 
+// The passes read and write whole blocks through buffers of their own; the
+// stream's buffer would only split those into smaller system calls.
+void unbuffer_stream(std::FILE* file)
+{
+    std::setvbuf(file, nullptr, _IONBF, 0);
+}
+
 // fopen succeeds on a directory on some systems; only the first read tells.
 std::FILE* open_readable_source(const char* path)
 {
@@ -59,6 +66,7 @@ std::FILE* open_readable_source(const char* path)
     if (file == nullptr) {
         return nullptr;
     }
+    unbuffer_stream(file);
     const int first = std::fgetc(file);
     if (first == EOF && std::ferror(file) != 0) {
         std::fclose(file);
@@ -140,6 +148,7 @@ int run_pcmz(int argc, const char* const* argv)
         std::fclose(source);
         return pcmz_destination_error;
     }
+    unbuffer_stream(destination);
 
     const PassResult result =
         mode.encode ? encode_pass(source, destination, mode) : decode_pass(source, destination, mode);

@@ -1,5 +1,7 @@
 #include "text_reader.h"
 
+#include <array>
+
 namespace {
 
 constexpr int end_of_input = -1;
@@ -38,18 +40,56 @@ inline bool is_white_space(int c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+constexpr unsigned char not_hex = 0x10;
+
+constexpr std::array<unsigned char, 256> make_hex_digits()
+{
+    std::array<unsigned char, 256> digits{};
+    for (unsigned c = 0; c < digits.size(); ++c) {
+        if (c >= '0' && c <= '9') {
+            digits[c] = static_cast<unsigned char>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digits[c] = static_cast<unsigned char>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digits[c] = static_cast<unsigned char>(c - 'A' + 10);
+        } else {
+            digits[c] = not_hex;
+        }
+    }
+    return digits;
+}
+
+// A table rather than comparisons: hex digits in real data are random, and
+// branching on each one costs more than the rest of the read.
+constexpr std::array<unsigned char, 256> hex_digits = make_hex_digits();
+
 inline int hex_digit_value(int c)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+    if (c == end_of_input) {
+        return -1;
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
+    const unsigned char digit = hex_digits[static_cast<unsigned char>(c)];
+    return digit == not_hex ? -1 : digit;
+}
+
+// The common case, four digits in the buffer: no sign or prefix can be
+// among them, and the width ends the value after the fourth.
+inline bool read_four_digits(TextReader& reader, std::int32_t& value)
+{
+    if (reader.filled - reader.position < 4) {
+        return false;
     }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
+    const unsigned char* text = reader.buffer + reader.position;
+    const unsigned d0 = hex_digits[text[0]];
+    const unsigned d1 = hex_digits[text[1]];
+    const unsigned d2 = hex_digits[text[2]];
+    const unsigned d3 = hex_digits[text[3]];
+    if (((d0 | d1 | d2 | d3) & not_hex) != 0) {
+        return false;
     }
-    return -1;
+    value = static_cast<std::int32_t>((d0 << 12U) | (d1 << 8U) | (d2 << 4U) | d3);
+    reader.position += 4;
+    return true;
 }
 
 int skip_white_space(TextReader& reader)
@@ -73,6 +113,33 @@ TextValue stop_reading(const TextReader& reader, std::uint64_t line)
     return result;
 }
 
+// Most lines are four digits and a line end, which the width rule and the
+// white-space skip handle in one step; this runs over such lines with the
+// reader's position and line count in registers.
+std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
+{
+    std::size_t count = 0;
+    std::size_t position = reader.position;
+    const std::size_t filled = reader.filled;
+    const unsigned char* buffer = reader.buffer;
+    while (count < capacity && filled - position >= 6) {
+        const unsigned char* text = buffer + position;
+        const unsigned d0 = hex_digits[text[0]];
+        const unsigned d1 = hex_digits[text[1]];
+        const unsigned d2 = hex_digits[text[2]];
+        const unsigned d3 = hex_digits[text[3]];
+        const std::size_t line_length = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
+        if (((d0 | d1 | d2 | d3) & not_hex) != 0 || line_length == 0) {
+            break;
+        }
+        words[count++] = static_cast<std::uint16_t>((d0 << 12U) | (d1 << 8U) | (d2 << 4U) | d3);
+        position += line_length;
+    }
+    reader.line += count;
+    reader.position = position;
+    return count;
+}
+
 } // namespace
 
 void start_text_reader(TextReader& reader, std::FILE* file)
@@ -87,10 +154,18 @@ void start_text_reader(TextReader& reader, std::FILE* file)
 
 TextValue read_text_value(TextReader& reader)
 {
+    TextValue result;
     int c = skip_white_space(reader);
     if (c == end_of_input) {
-        TextValue result;
         result.status = reader.failed ? TextStatus::read_error : TextStatus::exhausted;
+        return result;
+    }
+    if (read_four_digits(reader, result.value)) {
+        skip_white_space(reader);
+        if (reader.failed) {
+            return stop_reading(reader, reader.line);
+        }
+        result.status = TextStatus::value;
         return result;
     }
     const std::uint64_t line = reader.line;
@@ -131,8 +206,28 @@ TextValue read_text_value(TextReader& reader)
     if (reader.failed) {
         return stop_reading(reader, line);
     }
-    TextValue result;
     result.status = TextStatus::value;
     result.value = negative ? -magnitude : magnitude;
     return result;
+}
+
+TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity)
+{
+    TextBatch batch;
+    while (batch.count < capacity) {
+        batch.count += read_plain_lines(reader, words + batch.count, capacity - batch.count);
+        if (batch.count == capacity) {
+            break;
+        }
+        // Anything else, and the last few bytes of the buffer, take the
+        // general path, which also skips any white space ahead.
+        const TextValue next = read_text_value(reader);
+        if (next.status != TextStatus::value) {
+            batch.stop = next;
+            return batch;
+        }
+        words[batch.count++] = static_cast<std::uint16_t>(next.value);
+    }
+    batch.stop.status = TextStatus::value;
+    return batch;
 }

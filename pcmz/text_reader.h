@@ -33,4 +33,14 @@ void start_text_reader(TextReader& reader, std::FILE* file);
 // character that cannot begin a value: that is bad_text.
 TextValue read_text_value(TextReader& reader);
 
+struct TextBatch {
+    std::size_t count = 0;
+    // value when the batch is full; otherwise why reading stopped.
+    TextValue stop;
+};
+
+// Reads values as read_text_value does, up to `capacity` of them, keeping
+// the low 16 bits of each.
+TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity);
+
 #endif
