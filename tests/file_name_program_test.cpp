@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -30,6 +31,8 @@ struct ProgramUnderTest {
     std::string (*is_source)(const std::string& source, const std::string& destination);
 };
 
+// GoogleTest finds this printer by its name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void PrintTo(const ProgramUnderTest& program, std::ostream* out)
 {
     *out << program.name;
@@ -156,6 +159,7 @@ TEST_P(FileNames, ReadOnlyDestinationIsNotOpened)
     // A read-only file could not be removed with the directory on Windows.
     fs::permissions(dir / destination, fs::perms::owner_write, fs::perm_options::add);
     if (writable) {
+        ASSERT_EQ(std::getenv("PCMZ_REQUIRE_READ_ONLY"), nullptr) << "a read-only file was opened for writing";
         GTEST_SKIP() << "this user may write read-only files";
     }
 }
