@@ -123,6 +123,7 @@ void check_pass(std::string& text, const OracleText& oracle, bool encode, bool b
     mode.binary_input = false;
     mode.binary_output = binary_output;
     std::FILE* source = open_source(text);
+    unbuffer(source);
     MemorySink sink;
     open_sink(sink);
     const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);
