@@ -9,18 +9,18 @@ namespace {
 
 std::vector<Sample> every_sample()
 {
-    std::vector<Sample> samples;
-    for (int s = -32768; s <= 32767; ++s) {
-        samples.push_back(static_cast<Sample>(s));
+    std::vector<Sample> samples(65536);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<Sample>(static_cast<int>(i) - 32768);
     }
     return samples;
 }
 
 std::vector<Code> every_code()
 {
-    std::vector<Code> codes;
-    for (int c = 0; c < 256; ++c) {
-        codes.push_back(static_cast<Code>(c));
+    std::vector<Code> codes(256);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<Code>(i);
     }
     return codes;
 }

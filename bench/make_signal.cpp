@@ -45,13 +45,21 @@ void put_le(unsigned char* out, std::uint32_t value, int bytes)
     }
 }
 
+void put_id(unsigned char* out, const char* id)
+{
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<unsigned char>(id[i]);
+    }
+}
+
 bool write_wav_header(std::FILE* out, std::uint64_t samples)
 {
     const auto data_size = static_cast<std::uint32_t>(samples * 2);
     unsigned char header[44];
-    std::memcpy(header, "RIFF", 4);
+    put_id(header, "RIFF");
     put_le(header + 4, data_size + 36, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
+    put_id(header + 8, "WAVE");
+    put_id(header + 12, "fmt ");
     put_le(header + 16, 16, 4);
     put_le(header + 20, 1, 2);     // PCM
     put_le(header + 22, 1, 2);     // mono
@@ -59,7 +67,7 @@ bool write_wav_header(std::FILE* out, std::uint64_t samples)
     put_le(header + 28, 16000, 4); // bytes per second
     put_le(header + 32, 2, 2);     // bytes per frame
     put_le(header + 34, 16, 2);    // bits per sample
-    std::memcpy(header + 36, "data", 4);
+    put_id(header + 36, "data");
     put_le(header + 40, data_size, 4);
     return std::fwrite(header, 1, sizeof header, out) == sizeof header;
 }

@@ -10,10 +10,10 @@ struct ByteWriter {
     std::FILE* file = nullptr;
     std::size_t used = 0;
     bool failed = false;
-    unsigned char buffer[128 * 1024];
+    unsigned char buffer[std::size_t{128} * 1024];
 };
 
-constexpr std::size_t writer_piece_bytes = 16 * 1024;
+constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
 
 void start_byte_writer(ByteWriter& writer, std::FILE* file);
 

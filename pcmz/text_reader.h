@@ -13,7 +13,7 @@ struct TextReader {
     std::size_t filled = 0;
     bool at_end = false;
     bool failed = false;
-    unsigned char buffer[64 * 1024];
+    unsigned char buffer[std::size_t{64} * 1024];
 };
 
 enum class TextStatus { value, exhausted, bad_text, read_error };

@@ -16,6 +16,8 @@ constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
 constexpr unsigned byte_through_level(unsigned byte)
 {
     const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
+    // Truncating, not rounding, is the rule under test here.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     return static_cast<unsigned>(static_cast<int>(static_cast<double>(level) * 128.0 + 0.5)) & 0xFFU;
 }
 

@@ -59,6 +59,6 @@ CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint6
 // streams made unbuffered pass them straight to the system. Large enough
 // that the system calls cost little next to copying the bytes. The buffer
 // is static, so the walk and the copy are not reentrant: one at a time.
-inline constexpr std::size_t copy_block_bytes = 512 * 1024;
+inline constexpr std::size_t copy_block_bytes = std::size_t{512} * 1024;
 
 #endif

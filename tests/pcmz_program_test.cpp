@@ -37,7 +37,7 @@ class PcmzProgram : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
-    ProgramRun pcmz(std::initializer_list<std::string> arguments)
+    ProgramRun pcmz(std::initializer_list<std::string> arguments) const
     {
         return run_program(PCMZ_PROGRAM, arguments, dir.path);
     }

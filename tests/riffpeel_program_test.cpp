@@ -45,7 +45,7 @@ class RiffpeelProgram : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
-    ProgramRun riffpeel(std::initializer_list<std::string> arguments)
+    ProgramRun riffpeel(std::initializer_list<std::string> arguments) const
     {
         return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);
     }

@@ -44,8 +44,8 @@ inline std::string wav_file(const std::string& form, std::initializer_list<std::
 inline std::string pcm_fmt(unsigned bits)
 {
     const unsigned frame = bits / 8;
-    return le_bytes(1, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(8000 * frame, 4) + le_bytes(frame, 2) +
-           le_bytes(bits, 2);
+    return le_bytes(1, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(std::uint64_t{8000} * frame, 4) +
+           le_bytes(frame, 2) + le_bytes(bits, 2);
 }
 
 #endif
