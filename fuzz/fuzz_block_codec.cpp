@@ -96,7 +96,6 @@ void check_binary_pass(std::string& bytes, bool encode, bool binary_output)
     mode.binary_input = true;
     mode.binary_output = binary_output;
     std::FILE* source = open_source(bytes);
-    unbuffer(source);
     MemorySink sink;
     open_sink(sink);
     const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);

@@ -3,9 +3,15 @@
 // "%04X\n" format reads the values, and the expected output is built from
 // them with encode_sample, decode_code and snprintf. Every pass must end,
 // and must agree with the oracle byte for byte, in its status and in the
-// line it names for bad text. (Inputs stay far below the reader's 64 KiB
-// buffer: padding them across it made every run slower by two orders of
-// magnitude under the sanitizers, and a unit test covers the refill.)
+// line it names for bad text.
+//
+//
+// Built with FUZZ_BEHIND_REFILL=1 (as fuzz_text_refill), it reads the input
+// after its first byte behind a prefix of "0000" lines that ends 0 to 15
+// bytes, as that byte says, before the end of the reader's first 64 KiB
+// buffer, so that the values straddle the refill. Plain lines are what the
+// reader's fast path takes, so the prefix costs less than blanks would; it
+// still makes a run some ten times slower, hence a harness of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +23,12 @@
 #include "pcmz/codec.h"
 
 namespace {
+
+#ifndef FUZZ_BEHIND_REFILL
+#define FUZZ_BEHIND_REFILL 0
+#endif
+constexpr bool behind_refill = FUZZ_BEHIND_REFILL != 0;
+constexpr std::size_t reader_buffer_bytes = 64 * 1024;
 
 struct OracleText {
     std::vector<std::uint16_t> words; // the low 16 bits of each value
@@ -116,29 +128,73 @@ std::string expected_decoding(const OracleText& oracle, bool binary)
     return out;
 }
 
-void check_pass(std::string& text, const OracleText& oracle, bool encode, bool binary_output)
+// What a pass writes for `lines` "0000" lines, as a binary destination:
+// one code of a silent sample per line when encoding, two decoded zero codes
+// per line when decoding. Built once, at its longest; callers take a prefix.
+const std::string& plain_line_output(bool encode)
+{
+    constexpr std::size_t most_lines = reader_buffer_bytes / 5;
+    static const std::string encoded(most_lines, static_cast<char>(encode_sample(0)));
+    static const std::string decoded = [] {
+        std::string out;
+        for (std::size_t i = 0; i < 2 * most_lines; ++i) {
+            append_sample(out, decode_code(0), true);
+        }
+        return out;
+    }();
+    return encode ? encoded : decoded;
+}
+
+// `text` may start with `prefix_lines` "0000" lines that the oracle has not
+// read (see put_behind_plain_lines).
+void check_pass(std::string& text, const OracleText& oracle, bool encode, bool binary_output,
+                std::size_t prefix_lines = 0)
 {
     ConversionMode mode;
     mode.encode = encode;
     mode.binary_input = false;
     mode.binary_output = binary_output;
     std::FILE* source = open_source(text);
-    unbuffer(source);
     MemorySink sink;
     open_sink(sink);
     const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);
     std::fclose(source);
     const std::string written = close_sink(sink);
 
+    const std::size_t prefix_bytes = prefix_lines * (encode ? 1 : 4);
+    check(prefix_lines == 0 || binary_output, "plain-line prefixes are checked on binary output only");
+    check(written.size() >= prefix_bytes &&
+              written.compare(0, prefix_bytes, plain_line_output(encode), 0, prefix_bytes) == 0,
+          "the pass's output for the plain-line prefix is wrong");
     const std::string expected =
         encode ? expected_encoding(oracle, binary_output) : expected_decoding(oracle, binary_output);
-    check(written == expected, "the pass's output differs from the scanf oracle's");
+    check(written.compare(prefix_bytes, std::string::npos, expected) == 0,
+          "the pass's output differs from the scanf oracle's");
     if (oracle.bad_text) {
         check(result.status == PassStatus::bad_text, "bad text was not reported");
-        check(result.line == oracle.bad_line, "bad text named the wrong line");
+        check(result.line == oracle.bad_line + prefix_lines, "bad text named the wrong line");
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }
+}
+
+// Puts an even number of "0000" lines and a few blanks before `text`, so
+// that it starts `lead` bytes before the end of the reader's first buffer,
+// and returns the number of lines. The prefix ends in white space, so it
+// reads the same whatever follows it, and the text after it reads as alone.
+std::size_t put_behind_plain_lines(std::string& text, std::size_t lead)
+{
+    const std::size_t prefix_bytes = reader_buffer_bytes - lead;
+    std::size_t lines = prefix_bytes / 5;
+    lines -= lines % 2;
+    std::string prefix;
+    prefix.reserve(prefix_bytes + text.size());
+    for (std::size_t i = 0; i < lines; ++i) {
+        prefix += "0000\n";
+    }
+    prefix.append(prefix_bytes - prefix.size(), ' ');
+    text.insert(0, prefix);
+    return lines;
 }
 
 } // namespace
@@ -146,6 +202,18 @@ void check_pass(std::string& text, const OracleText& oracle, bool encode, bool b
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
+    if (behind_refill) {
+        if (size == 0) {
+            return 0;
+        }
+        text.erase(0, 1);
+        const OracleText oracle = read_with_scanf(text);
+        const std::size_t lines = put_behind_plain_lines(text, data[0] % 16U);
+        // Text output has nothing to do with the reader's buffer.
+        check_pass(text, oracle, true, true, lines);
+        check_pass(text, oracle, false, true, lines);
+        return 0;
+    }
     const OracleText oracle = read_with_scanf(text);
     for (const bool encode : {true, false}) {
         for (const bool binary_output : {true, false}) {

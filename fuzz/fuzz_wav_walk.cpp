@@ -87,7 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const OracleWalk oracle = walk_in_memory(bytes);
 
     std::FILE* source = open_source(bytes);
-    unbuffer(source);
     const WavLocation location = find_data_chunk(source);
     check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
     if (location.status != WavStatus::found) {

@@ -134,6 +134,17 @@ void write_text_seeds(const fs::path& dir)
     write_seed(dir, "whitespace_only.txt", " \n\t\r\n\v\f");
 }
 
+// The first byte says how many bytes before the reader's first refill the
+// text after it starts.
+void write_refill_seeds(const fs::path& dir)
+{
+    write_seed(dir, "values.txt", std::string("\x02") + "1234\n-12\n0x1F\r\n");
+    write_seed(dir, "four_digits.txt", std::string("\x04") + "abcd\n");
+    write_seed(dir, "crlf.txt", std::string("\x05") + "0000\r\n0064\r\n");
+    write_seed(dir, "bad_text.txt", std::string("\x03") + "0x1\nq");
+    write_seed(dir, "sign_at_edge.txt", std::string("\x01") + "-7FFF\n");
+}
+
 void write_block_seeds(const fs::path& dir)
 {
     write_seed(dir, "every_code.bin", bytes_counting(256));
@@ -158,6 +169,7 @@ int main(int argc, char** argv)
     const fs::path root = argv[1];
     write_wav_seeds(root / "fuzz_wav_walk");
     write_text_seeds(root / "fuzz_text_passes");
+    write_refill_seeds(root / "fuzz_text_refill");
     write_block_seeds(root / "fuzz_block_codec");
     return 0;
 }

@@ -31,15 +31,6 @@ inline std::FILE* open_source(std::string& bytes)
     return file;
 }
 
-// The programs take the buffers off their files, since the passes and the
-// copy move whole blocks; the harnesses do the same to their sources, so
-// that every read reaches the memory stream as the programs' reach the
-// system. (Not to a sink: open_memstream's stream is its buffer.)
-inline void unbuffer(std::FILE* file)
-{
-    check(std::setvbuf(file, nullptr, _IONBF, 0) == 0, "setvbuf");
-}
-
 struct MemorySink {
     std::FILE* file = nullptr;
     char* data = nullptr;
