@@ -5,13 +5,12 @@
 // and must agree with the oracle byte for byte, in its status and in the
 // line it names for bad text.
 //
-//
 // Built with FUZZ_BEHIND_REFILL=1 (as fuzz_text_refill), it reads the input
 // after its first byte behind a prefix of "0000" lines that ends 0 to 15
-// bytes, as that byte says, before the end of the reader's first 64 KiB
-// buffer, so that the values straddle the refill. Plain lines are what the
+// bytes, as that byte says, before the end of the reader's first buffer
+// (64 KiB), so that the values straddle the refill. Plain lines are what the
 // reader's fast path takes, so the prefix costs less than blanks would; it
-// still makes a run some ten times slower, hence a harness of its own.
+// still makes a run some forty times slower, hence a harness of its own.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "conversion.h"
 #include "memory_stream.h"
 #include "pcmz/codec.h"
+#include "text_reader.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace {
 #define FUZZ_BEHIND_REFILL 0
 #endif
 constexpr bool behind_refill = FUZZ_BEHIND_REFILL != 0;
-constexpr std::size_t reader_buffer_bytes = 64 * 1024;
+constexpr std::size_t reader_buffer_bytes = sizeof(TextReader::buffer);
 
 struct OracleText {
     std::vector<std::uint16_t> words; // the low 16 bits of each value
