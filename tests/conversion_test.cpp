@@ -22,7 +22,7 @@ PassOutput run_pass(bool encode, bool binary_input, bool binary_output, const st
     mode.binary_input = binary_input;
     mode.binary_output = binary_output;
     std::FILE* source = stream_holding(source_bytes);
-    std::FILE* destination = std::tmpfile();
+    std::FILE* destination = temp_stream();
     PassOutput out;
     out.result = encode ? encode_pass(source, destination, mode) : decode_pass(source, destination, mode);
     out.bytes = stream_contents(destination);

@@ -144,7 +144,7 @@ TEST(FindDataChunk, WalksToTheDataChunkOfEveryLayout)
 {
     for (const WalkCase& c : walk_cases) {
         std::FILE* source = stream_holding(c.file);
-        std::FILE* destination = std::tmpfile();
+        std::FILE* destination = temp_stream();
         ASSERT_NE(source, nullptr);
         ASSERT_NE(destination, nullptr);
         const WavLocation location = find_data_chunk(source);
@@ -180,7 +180,7 @@ TEST(CopyDataBytes, CopiesExactlyTheCountAcrossBlocks)
                                     UINT64_MAX};
     for (const std::uint64_t count : counts) {
         std::FILE* source = stream_holding(source_bytes);
-        std::FILE* destination = std::tmpfile();
+        std::FILE* destination = temp_stream();
         ASSERT_NE(source, nullptr);
         ASSERT_NE(destination, nullptr);
         const CopyResult result = copy_data_bytes(source, destination, count);
@@ -205,7 +205,7 @@ TEST(FindDataChunk, WorksOnAPipe)
     ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
     close(ends[1]);
     std::FILE* source = fdopen(ends[0], "rb");
-    std::FILE* destination = std::tmpfile();
+    std::FILE* destination = temp_stream();
     ASSERT_NE(source, nullptr);
     ASSERT_NE(destination, nullptr);
     const WavLocation location = find_data_chunk(source);
@@ -224,7 +224,7 @@ TEST(WavChunks, ReadAndWriteErrorsAreReported)
     std::FILE* unreadable = std::fopen(directory.string().c_str(), "rb");
     if (unreadable != nullptr) {
         EXPECT_EQ(find_data_chunk(unreadable).status, WavStatus::read_error);
-        std::FILE* destination = std::tmpfile();
+        std::FILE* destination = temp_stream();
         ASSERT_NE(destination, nullptr);
         EXPECT_EQ(copy_data_bytes(unreadable, destination, 10).status, CopyStatus::read_error);
         std::fclose(destination);
