@@ -41,7 +41,7 @@ for harness in "${harnesses[@]}"; do
     "$binary" "$corpus" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$harness-" >"$log" 2>&1
     status=$?
-    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units|^Done ' "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
     # libFuzzer's status covers crashes, timeouts, leaks and OOM; the grep
     # catches a sanitizer that reported and carried on.
     if [ "$status" -ne 0 ] || grep -qE '^(==[0-9]+==)?ERROR: |runtime error:|^SUMMARY: ' "$log"; then
