@@ -114,6 +114,8 @@ void check_binary_pass(std::string& bytes, bool encode, bool binary_output)
 
 } // namespace
 
+// libFuzzer calls this by name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string bytes(reinterpret_cast<const char*>(data), size);

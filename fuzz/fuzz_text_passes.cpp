@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversion.h"
@@ -61,7 +62,8 @@ OracleText read_with_scanf(std::string text)
     for (;;) {
         const long before = std::ftell(file);
         unsigned int value = 0;
-        const int got = std::fscanf(file, "%04X\n", &value);
+        // fscanf's own reading is the oracle, overflow rules and all.
+        const int got = std::fscanf(file, "%04X\n", &value); // NOLINT(cert-err34-c)
         if (got == 1) {
             oracle.words.push_back(static_cast<std::uint16_t>(value & 0xFFFFU));
             continue;
@@ -168,7 +170,7 @@ void check_pass(std::string& text, const OracleText& oracle, bool encode, bool b
           "the pass's output for the plain-line prefix is wrong");
     const std::string expected =
         encode ? expected_encoding(oracle, binary_output) : expected_decoding(oracle, binary_output);
-    check(written.compare(prefix_bytes, std::string::npos, expected) == 0,
+    check(std::string_view(written).substr(prefix_bytes) == expected,
           "the pass's output differs from the scanf oracle's");
     if (oracle.bad_text) {
         check(result.status == PassStatus::bad_text, "bad text was not reported");
@@ -199,6 +201,8 @@ std::size_t put_behind_plain_lines(std::string& text, std::size_t lead)
 
 } // namespace
 
+// libFuzzer calls this by name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -81,6 +81,8 @@ OracleWalk walk_in_memory(const std::string& bytes)
 
 } // namespace
 
+// libFuzzer calls this by name.
+// NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string bytes(reinterpret_cast<const char*>(data), size);
