@@ -16,23 +16,6 @@ const std::string usage_text = "u-law encoder/decoder\n\n" + usage_line +
                                "                        pcmz - free to use, copy and modify\n\n";
 const std::string success = "Conversion Succeed.\n\n";
 
-// Messages as the program prints them on this platform's standard output.
-std::string printed(const std::string& text)
-{
-#ifdef _WIN32
-    std::string crlf;
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return crlf;
-#else
-    return text;
-#endif
-}
-
 class PcmzProgram : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -60,7 +43,7 @@ TEST_F(PcmzProgram, WrongArgumentCountPrintsTheUsageText)
     for (const auto& arguments : counts) {
         const ProgramRun run = pcmz(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, printed(usage_text));
+        EXPECT_EQ(run.output, as_printed(usage_text));
     }
     EXPECT_EQ(listing(), "");
     // The usage line and the closing notice end in the same column.
@@ -89,7 +72,7 @@ TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
     for (const auto& c : cases) {
         const ProgramRun run = pcmz(c.arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, printed(usage_line + c.hint));
+        EXPECT_EQ(run.output, as_printed(usage_line + c.hint));
     }
     EXPECT_EQ(listing(), "");
 }
@@ -99,13 +82,13 @@ TEST_F(PcmzProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
     write_file(dir / "out.raw", "keep");
     ProgramRun run = pcmz({"d", "t", "missing.txt", "b", "out.raw"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, printed("File(missing.txt) Open Error.\n"));
+    EXPECT_EQ(run.output, as_printed("File(missing.txt) Open Error.\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "keep");
 
     fs::create_directory(dir / "folder");
     run = pcmz({"e", "b", "folder", "b", "new.cod"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, printed("File(folder) Open Error.\n"));
+    EXPECT_EQ(run.output, as_printed("File(folder) Open Error.\n"));
     EXPECT_FALSE(fs::exists(dir / "new.cod"));
 }
 
@@ -115,7 +98,7 @@ TEST_F(PcmzProgram, DestinationThatCannotBeOpened)
     const std::string destination = (fs::path("nowhere") / "out.cod").string();
     const ProgramRun run = pcmz({"e", "b", "in.raw", "b", destination});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.output, printed("File(" + destination + ") Open Error.\n"));
+    EXPECT_EQ(run.output, as_printed("File(" + destination + ") Open Error.\n"));
 }
 
 TEST_F(PcmzProgram, SuccessPrintsOnlyTheSuccessMessage)
@@ -123,12 +106,12 @@ TEST_F(PcmzProgram, SuccessPrintsOnlyTheSuccessMessage)
     write_file(dir / "in.raw", std::string("\x00\x00\x64\x00", 4));
     ProgramRun run = pcmz({"e", "b", "in.raw", "t", "out.txt"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, printed(success));
+    EXPECT_EQ(run.output, as_printed(success));
     EXPECT_EQ(read_file(dir / "out.txt"), "E2EF\n");
 
     run = pcmz({"d", "t", "out.txt", "b", "back.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, printed(success));
+    EXPECT_EQ(run.output, as_printed(success));
     EXPECT_EQ(read_file(dir / "back.raw"), std::string("\x78\x00\x10\x00", 4));
 
     write_file(dir / "crlf.txt", "0000\r\n0064\r\n");
@@ -154,7 +137,7 @@ TEST_F(PcmzProgram, DestinationThatIsTheSourceIsRefused)
     for (const std::string& name : names) {
         const ProgramRun run = pcmz({"e", "t", "in.txt", "t", name});
         EXPECT_EQ(run.status, 3) << name;
-        EXPECT_EQ(run.output, printed("File(" + name + ") Is The Source File.\n"));
+        EXPECT_EQ(run.output, as_printed("File(" + name + ") Is The Source File.\n"));
         EXPECT_EQ(read_file(dir / "in.txt"), original) << name;
     }
 }
@@ -164,7 +147,7 @@ TEST_F(PcmzProgram, BadTextNamesItsLine)
     write_file(dir / "in.txt", "0000\r\n0064\r\n\r\n0001\r\n12 G\r\n");
     const ProgramRun run = pcmz({"e", "t", "in.txt", "b", "out.cod"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.output, printed("File(in.txt) Format Error in line 5.\n"));
+    EXPECT_EQ(run.output, as_printed("File(in.txt) Format Error in line 5.\n"));
     EXPECT_EQ(read_file(dir / "out.cod"), "\xEF\xE2\xEF\xED");
 }
 
@@ -173,7 +156,7 @@ TEST_F(PcmzProgram, SampleSourceEndingInHalfASample)
     write_file(dir / "odd.raw", std::string("\x00\x00\x64\x00\x18\xFC\x07", 7));
     const ProgramRun run = pcmz({"e", "b", "odd.raw", "t", "out.txt"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.output, printed("File(odd.raw) Ends In Half A Sample: Last Byte Not Converted.\n"));
+    EXPECT_EQ(run.output, as_printed("File(odd.raw) Ends In Half A Sample: Last Byte Not Converted.\n"));
     EXPECT_EQ(read_file(dir / "out.txt"), "E2EF\nEF8E\n");
 }
 

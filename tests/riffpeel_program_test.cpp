@@ -19,23 +19,6 @@ const std::string usage = "Usage: riffpeel sourceWavFile destRawFile\n"
 const std::string four_bytes("\x00\x7F\x80\xFF", 4);
 const std::string canonical = wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", four_bytes)});
 
-// Messages as the program prints them on this platform's standard output.
-std::string printed(const std::string& text)
-{
-#ifdef _WIN32
-    std::string crlf;
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return crlf;
-#else
-    return text;
-#endif
-}
-
 std::string opened(const std::string& source)
 {
     return "The source file " + source + " was opened\n";
@@ -66,7 +49,7 @@ TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
     for (const auto& arguments : counts) {
         const ProgramRun run = riffpeel(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, printed(banner + usage));
+        EXPECT_EQ(run.output, as_printed(banner + usage));
     }
     EXPECT_EQ(listing(), "");
 }
@@ -77,7 +60,7 @@ TEST_F(RiffpeelProgram, CanonicalFileIsCopiedWithOnlyTheOpenedMessages)
     write_file(dir / "out.raw", "an older and longer file");
     const ProgramRun run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file out.raw was opened\n"));
+    EXPECT_EQ(run.output, as_printed(banner + opened("in.wav") + "The output file out.raw was opened\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), four_bytes);
 }
 
@@ -86,13 +69,13 @@ TEST_F(RiffpeelProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
     write_file(dir / "out.raw", "keep");
     ProgramRun run = riffpeel({"missing.wav", "out.raw"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, printed(banner + "The source file missing.wav was not opened\n"));
+    EXPECT_EQ(run.output, as_printed(banner + "The source file missing.wav was not opened\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "keep");
 
     fs::create_directory(dir / "folder");
     run = riffpeel({"folder", "new.raw"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, printed(banner + "The source file folder was not opened\n"));
+    EXPECT_EQ(run.output, as_printed(banner + "The source file folder was not opened\n"));
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
 }
 
@@ -102,7 +85,8 @@ TEST_F(RiffpeelProgram, DestinationThatCannotBeOpened)
     const std::string destination = (fs::path("nowhere") / "out.raw").string();
     const ProgramRun run = riffpeel({"in.wav", destination});
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
+    EXPECT_EQ(run.output,
+              as_printed(banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
 }
 
 TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
@@ -121,7 +105,7 @@ TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
         for (const std::string destination : {"kept.raw", "new.raw"}) {
             const ProgramRun run = riffpeel({"in.wav", destination});
             EXPECT_EQ(run.status, 4);
-            EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The source file in.wav" + c.message));
+            EXPECT_EQ(run.output, as_printed(banner + opened("in.wav") + "The source file in.wav" + c.message));
         }
         EXPECT_EQ(read_file(dir / "kept.raw"), "keep");
         EXPECT_FALSE(fs::exists(dir / "new.raw"));
@@ -144,7 +128,8 @@ TEST_F(RiffpeelProgram, DestinationThatIsTheSourceIsRefused)
     for (const std::string& name : names) {
         const ProgramRun run = riffpeel({"in.wav", name});
         EXPECT_EQ(run.status, 3) << name;
-        EXPECT_EQ(run.output, printed(banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
+        EXPECT_EQ(run.output,
+                  as_printed(banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
         EXPECT_EQ(read_file(dir / "in.wav"), canonical) << name;
     }
 }
