@@ -25,7 +25,11 @@ mkdir -p "$artifacts"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# The harnesses run side by side, so the whole run takes SECONDS whatever
+# their number; each then reports in turn.
 failed=()
+started=()
+pids=()
 for harness in "${harnesses[@]}"; do
     binary="$build_dir/fuzz/$harness"
     seeds="$build_dir/fuzz/corpus/$harness"
@@ -36,11 +40,19 @@ for harness in "${harnesses[@]}"; do
     fi
     corpus="$work/$harness"
     cp -r "$seeds" "$corpus"
-    log="$work/$harness.log"
-    echo "== $harness: ${seconds} s"
     "$binary" "$corpus" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$artifacts/$harness-" >"$log" 2>&1
+        -artifact_prefix="$artifacts/$harness-" >"$work/$harness.log" 2>&1 &
+    started+=("$harness")
+    pids+=("$!")
+done
+echo "== ${started[*]}: ${seconds} s each, side by side"
+
+for i in "${!started[@]}"; do
+    harness="${started[$i]}"
+    log="$work/$harness.log"
+    wait "${pids[$i]}"
     status=$?
+    echo "== $harness"
     grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
     # libFuzzer's status covers crashes, timeouts, leaks and OOM; the grep
     # catches a sanitizer that reported and carried on.
