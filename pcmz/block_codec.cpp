@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -40,26 +39,11 @@ inline Code encode_without_branches(Sample sample)
     return static_cast<Code>(positive_code ^ flips);
 }
 
-// A lookup beats any arithmetic form of the decoder here: 256 entries stay
-// in the nearest cache, and the sixteen-row rule takes a variable shift that
-// plain SSE2 lacks.
 std::array<Sample, 256> make_decode_table()
 {
     std::array<Sample, 256> table{};
     for (unsigned code = 0; code < table.size(); ++code) {
         table[code] = decode_code(static_cast<Code>(code));
-    }
-    return table;
-}
-
-using LittleEndianSample = std::array<unsigned char, 2>;
-
-std::array<LittleEndianSample, 256> make_little_endian_decode_table()
-{
-    std::array<LittleEndianSample, 256> table{};
-    for (unsigned code = 0; code < table.size(); ++code) {
-        const auto word = static_cast<std::uint16_t>(decode_code(static_cast<Code>(code)));
-        table[code] = {static_cast<unsigned char>(word & 0xFFU), static_cast<unsigned char>(word >> 8U)};
     }
     return table;
 }
@@ -86,13 +70,5 @@ void decode_block(const Code* codes, Sample* samples, std::size_t count)
     static const std::array<Sample, 256> table = make_decode_table();
     for (std::size_t i = 0; i < count; ++i) {
         samples[i] = table[codes[i]];
-    }
-}
-
-void decode_block_little_endian(const Code* codes, unsigned char* bytes, std::size_t count)
-{
-    static const std::array<LittleEndianSample, 256> table = make_little_endian_decode_table();
-    for (std::size_t i = 0; i < count; ++i) {
-        std::memcpy(bytes + 2 * i, table[codes[i]].data(), 2);
     }
 }

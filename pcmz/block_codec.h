@@ -12,8 +12,4 @@ void encode_block(const Sample* samples, Code* codes, std::size_t count);
 // Gives exactly decode_code(codes[i]) in samples[i], for every i.
 void decode_block(const Code* codes, Sample* samples, std::size_t count);
 
-// The same samples in the binary sample form: bytes[2i] and bytes[2i + 1]
-// are the low and high byte of decode_code(codes[i]).
-void decode_block_little_endian(const Code* codes, unsigned char* bytes, std::size_t count);
-
 #endif

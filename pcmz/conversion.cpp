@@ -236,36 +236,14 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
     }
 }
 
-// Decoded samples go straight into the writer's buffer in the binary form;
-// the text form goes through a block of samples.
-bool write_decoded(ByteWriter& writer, bool binary_output, const Code* codes, std::size_t count)
-{
-    if (!binary_output) {
-        Sample samples[block_values];
-        decode_block(codes, samples, count);
-        return write_samples(writer, false, samples, count);
-    }
-    constexpr std::size_t per_piece = piece_bytes / sizeof(Sample);
-    while (count > 0) {
-        const std::size_t piece = std::min(count, per_piece);
-        unsigned char* out = reserve_bytes(writer, piece * sizeof(Sample));
-        if (out == nullptr) {
-            return false;
-        }
-        decode_block_little_endian(codes, out, piece);
-        commit_bytes(writer, piece * sizeof(Sample));
-        codes += piece;
-        count -= piece;
-    }
-    return !writer.failed;
-}
-
 PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
     Code codes[block_values];
+    Sample samples[block_values];
     for (;;) {
         const std::size_t count = std::fread(codes, 1, sizeof codes, source);
-        if (!write_decoded(writer, binary_output, codes, count)) {
+        decode_block(codes, samples, count);
+        if (!write_samples(writer, binary_output, samples, count)) {
             return result_of(PassStatus::write_error);
         }
         if (count < sizeof codes) {
@@ -280,6 +258,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
     start_text_reader(reader, source);
     std::uint16_t words[block_values / 2];
     Code codes[block_values];
+    Sample samples[block_values];
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
         // A text code value is a pair: the first code in its low byte.
@@ -287,7 +266,8 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
             codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
         }
-        if (!write_decoded(writer, binary_output, codes, 2 * batch.count)) {
+        decode_block(codes, samples, 2 * batch.count);
+        if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
             return result_of(PassStatus::write_error);
         }
         if (batch.stop.status != TextStatus::value) {
