@@ -116,23 +116,48 @@ TextValue stop_reading(const TextReader& reader, std::uint64_t line)
 // Most lines are four digits and a line end, which the width rule and the
 // white-space skip handle in one step; this runs over such lines with the
 // reader's position and line count in registers.
+// The value of every pair of characters that are both hex digits, indexed
+// by the first character times 256 plus the second; not_hex_pair otherwise.
+// Real lines use a few hundred of its entries, which stay in the cache.
+constexpr std::uint16_t not_hex_pair = 0x100;
+
+struct HexPairTable {
+    std::uint16_t values[256 * 256];
+};
+
+const HexPairTable& hex_pair_table()
+{
+    static const HexPairTable table = [] {
+        HexPairTable made{};
+        for (unsigned first = 0; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                const unsigned high = hex_digits[first];
+                const unsigned low = hex_digits[second];
+                made.values[first * 256 + second] =
+                    ((high | low) & not_hex) != 0 ? not_hex_pair : static_cast<std::uint16_t>((high << 4U) | low);
+            }
+        }
+        return made;
+    }();
+    return table;
+}
+
 std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
 {
+    const std::uint16_t* pairs = hex_pair_table().values;
     std::size_t count = 0;
     std::size_t position = reader.position;
     const std::size_t filled = reader.filled;
     const unsigned char* buffer = reader.buffer;
     while (count < capacity && filled - position >= 6) {
         const unsigned char* text = buffer + position;
-        const unsigned d0 = hex_digits[text[0]];
-        const unsigned d1 = hex_digits[text[1]];
-        const unsigned d2 = hex_digits[text[2]];
-        const unsigned d3 = hex_digits[text[3]];
+        const unsigned high = pairs[text[0] * 256U + text[1]];
+        const unsigned low = pairs[text[2] * 256U + text[3]];
         const std::size_t line_length = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
-        if (((d0 | d1 | d2 | d3) & not_hex) != 0 || line_length == 0) {
+        if (((high | low) & not_hex_pair) != 0 || line_length == 0) {
             break;
         }
-        words[count++] = static_cast<std::uint16_t>((d0 << 12U) | (d1 << 8U) | (d2 << 4U) | d3);
+        words[count++] = static_cast<std::uint16_t>((high << 8U) | low);
         position += line_length;
     }
     reader.line += count;
