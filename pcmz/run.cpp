@@ -1,12 +1,9 @@
 #include "run.h"
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "conversion.h"
-#include "program_path.h"
+#include "program_files.h"
 
 namespace {
 
@@ -50,41 +47,6 @@ bool parse_letter(const char* argument, char when_true, char when_false, bool& v
         return true;
     }
     return false;
-}
-
-// The passes read and write whole blocks through buffers of their own; the
-// stream's buffer would only split those into smaller system calls.
-void unbuffer_stream(std::FILE* file)
-{
-    std::setvbuf(file, nullptr, _IONBF, 0);
-}
-
-// fopen succeeds on a directory on some systems; only the first read tells.
-std::FILE* open_readable_source(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    unbuffer_stream(file);
-    const int first = std::fgetc(file);
-    if (first == EOF && std::ferror(file) != 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    if (first != EOF) {
-        std::ungetc(first, file);
-    }
-    return file;
-}
-
-// Opening the destination truncates it, so a destination that is the source
-// under any name must be refused before that.
-bool names_same_file(const char* source_path, const char* destination_path)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(argument_path(source_path), argument_path(destination_path), error);
-    return same && !error;
 }
 
 int report_pass(const PassResult& result, const char* source_path, const char* destination_path)

@@ -1,10 +1,8 @@
 #include "riffpeel_run.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
-#include "program_path.h"
+#include "program_files.h"
 #include "wav_chunks.h"
 
 namespace {
@@ -13,42 +11,6 @@ constexpr const char* banner_title = "WAV to Raw ASCII file Conversion Utility\n
 constexpr const char* banner_notice = " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 constexpr const char* usage_line = "Usage: riffpeel sourceWavFile destRawFile\n";
 constexpr const char* usage_status = "Success returns errorlevel 0. Error return greater than zero.\n";
-
-// The copy reads and writes whole blocks, so a stream buffer would only add
-// a second copy of every byte; without one each block goes straight to the
-// system. Failing to drop the buffer is harmless, so it is not checked.
-void drop_stream_buffer(std::FILE* file)
-{
-    std::setvbuf(file, nullptr, _IONBF, 0);
-}
-
-// fopen succeeds on a directory on some systems; only the first read tells.
-std::FILE* open_readable_source(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    drop_stream_buffer(file);
-    const int first = std::fgetc(file);
-    if (first == EOF && std::ferror(file) != 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    if (first != EOF) {
-        std::ungetc(first, file);
-    }
-    return file;
-}
-
-// Opening the destination truncates it, so a destination that is the source
-// under any name must be refused before that.
-bool names_same_file(const char* source_path, const char* destination_path)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(argument_path(source_path), argument_path(destination_path), error);
-    return same && !error;
-}
 
 void print_refusal(WavStatus status, const char* source_path)
 {
@@ -106,7 +68,7 @@ int run_riffpeel(int argc, const char* const* argv)
         std::fclose(source);
         return riffpeel_destination_error;
     }
-    drop_stream_buffer(destination);
+    unbuffer_stream(destination);
     std::printf("The output file %s was opened\n", destination_path);
 
     const CopyResult copied = copy_data_bytes(source, destination, location.data_size);
