@@ -9,6 +9,7 @@
 
 #include "block_codec.h"
 #include "conversion.h"
+#include "expected_forms.h"
 #include "memory_stream.h"
 #include "pcmz/codec.h"
 
@@ -39,19 +40,6 @@ void check_blocks(const std::string& bytes)
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "decode_block differs from decode_code");
     }
-}
-
-void append_sample(std::string& out, Sample sample, bool binary)
-{
-    const auto word = static_cast<std::uint16_t>(sample);
-    if (binary) {
-        out.push_back(static_cast<char>(word & 0xFFU));
-        out.push_back(static_cast<char>(word >> 8U));
-        return;
-    }
-    char line[8];
-    std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
-    out += line;
 }
 
 // A lone last sample is encoded alone; a dangling odd byte is not converted

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "expected_forms.h"
 #include "memory_stream.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
@@ -76,26 +77,6 @@ OracleText read_with_scanf(std::string text)
     }
     std::fclose(file);
     return oracle;
-}
-
-void append_code_pair_line(std::string& out, Code first, Code second)
-{
-    char line[8];
-    std::snprintf(line, sizeof line, "%02X%02X\n", static_cast<unsigned>(second), static_cast<unsigned>(first));
-    out += line;
-}
-
-void append_sample(std::string& out, Sample sample, bool binary)
-{
-    const auto word = static_cast<std::uint16_t>(sample);
-    if (binary) {
-        out.push_back(static_cast<char>(word & 0xFFU));
-        out.push_back(static_cast<char>(word >> 8U));
-        return;
-    }
-    char line[8];
-    std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
-    out += line;
 }
 
 // Bad text drops the pair in progress; a clean end encodes a lone last
