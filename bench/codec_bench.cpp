@@ -2,8 +2,10 @@
 
 #include <vector>
 
-#include "block_codec.h"
 #include "pcmz/codec.h"
+
+using pcmz::Code;
+using pcmz::Sample;
 
 namespace {
 
@@ -39,7 +41,7 @@ void encode_sample_all(benchmark::State& state)
     const std::vector<Sample> samples = every_sample();
     for (auto _ : state) {
         for (const Sample s : samples) {
-            benchmark::DoNotOptimize(encode_sample(s));
+            benchmark::DoNotOptimize(pcmz::encode_sample(s));
         }
     }
     set_per_value_counter(state, samples.size());
@@ -50,7 +52,7 @@ void decode_code_all(benchmark::State& state)
     const std::vector<Code> codes = every_code();
     for (auto _ : state) {
         for (const Code c : codes) {
-            benchmark::DoNotOptimize(decode_code(c));
+            benchmark::DoNotOptimize(pcmz::decode_code(c));
         }
     }
     set_per_value_counter(state, codes.size());
@@ -61,7 +63,7 @@ void encode_block_all(benchmark::State& state)
     const std::vector<Sample> samples = every_sample();
     std::vector<Code> codes(samples.size());
     for (auto _ : state) {
-        encode_block(samples.data(), codes.data(), samples.size());
+        pcmz::encode_samples(samples.data(), codes.data(), samples.size());
         benchmark::DoNotOptimize(codes.data());
         benchmark::ClobberMemory();
     }
@@ -73,7 +75,7 @@ void decode_block_all(benchmark::State& state)
     const std::vector<Code> codes = every_code();
     std::vector<Sample> samples(codes.size());
     for (auto _ : state) {
-        decode_block(codes.data(), samples.data(), codes.size());
+        pcmz::decode_codes(codes.data(), samples.data(), codes.size());
         benchmark::DoNotOptimize(samples.data());
         benchmark::ClobberMemory();
     }

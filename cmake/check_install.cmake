@@ -1,6 +1,9 @@
-# Installs a build tree into a scratch prefix, checks what landed there, and
-# configures, builds and runs tests/consumer against the installed package.
-# Run by the install_and_consume test; every variable comes from its command.
+# Installs a build of the project into a scratch prefix, checks what landed
+# there, and configures, builds and runs tests/consumer against the installed
+# package. LIBRARY_KIND static installs the build tree BUILD_DIR itself;
+# shared first builds the same sources anew with BUILD_SHARED_LIBS=ON (and
+# nothing of the developer mode), with the same compiler and flags. Run by the
+# install_and_consume tests; every variable comes from their command.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -23,23 +26,72 @@ if(CONFIG)
     set(config_option --config "${CONFIG}")
 endif()
 
-run_checked("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_option})
+set(compiler_options
+    -G "${GENERATOR}"
+    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_C_FLAGS=${CXX_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+    "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}")
+if(MAKE_PROGRAM)
+    list(APPEND compiler_options "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+if(CONFIG)
+    list(APPEND compiler_options "-DCMAKE_BUILD_TYPE=${CONFIG}")
+endif()
 
+if(LIBRARY_KIND STREQUAL "shared")
+    set(installed_build "${WORK_DIR}/build")
+    run_checked("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${installed_build}" ${compiler_options}
+        -DBUILD_SHARED_LIBS=ON -DPCMZ_DEVELOPER_MODE=OFF)
+    run_checked("${CMAKE_COMMAND}" --build "${installed_build}" ${config_option} --parallel 4)
+else()
+    set(installed_build "${BUILD_DIR}")
+endif()
+run_checked("${CMAKE_COMMAND}" --install "${installed_build}" --prefix "${prefix}" ${config_option})
+
+set(man_suffix ".gz")
+if(EXE_SUFFIX)
+    set(man_suffix "")
+endif()
 set(expected_files
     "${BINDIR}/pcmz${EXE_SUFFIX}"
-    "${MANDIR}/man1/pcmz.1"
+    "${MANDIR}/man1/pcmz.1${man_suffix}"
     "${INCLUDEDIR}/pcmz/codec.h"
     "${LIBDIR}/cmake/pcmz/pcmzConfig.cmake"
     "${LIBDIR}/cmake/pcmz/pcmzConfigVersion.cmake"
-    "${LIBDIR}/cmake/pcmz/pcmzTargets.cmake")
+    "${LIBDIR}/cmake/pcmz/pcmzTargets.cmake"
+    "${LIBDIR}/pkgconfig/pcmz.pc")
+if(LIBRARY_KIND STREQUAL "shared")
+    list(APPEND expected_files "${LIBDIR}/libpcmz.so" "${LIBDIR}/libpcmz.so.1" "${LIBDIR}/libpcmz.so.${VERSION}")
+else()
+    list(APPEND expected_files "${LIBDIR}/libpcmz.a")
+endif()
 if(RIFFPEEL)
-    list(APPEND expected_files "${BINDIR}/riffpeel${EXE_SUFFIX}" "${MANDIR}/man1/riffpeel.1")
+    list(APPEND expected_files "${BINDIR}/riffpeel${EXE_SUFFIX}" "${MANDIR}/man1/riffpeel.1${man_suffix}")
 endif()
 foreach(file IN LISTS expected_files)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "cmake --install did not install ${file}")
     endif()
 endforeach()
+
+# The shared library exports the four C functions and nothing else.
+if(LIBRARY_KIND STREQUAL "shared" AND NM)
+    run_checked("${NM}" -D --defined-only "${prefix}/${LIBDIR}/libpcmz.so.1")
+    string(REGEX MATCHALL "[^\n]+" lines "${run_output}")
+    set(exported)
+    foreach(line IN LISTS lines)
+        if(line MATCHES " [TtDdBbRrVvWw] ([^ ]+)$")
+            list(APPEND exported "${CMAKE_MATCH_1}")
+        endif()
+    endforeach()
+    list(SORT exported)
+    set(expected_exports pcmz_decode_code pcmz_decode_codes pcmz_encode_sample pcmz_encode_samples)
+    if(NOT exported STREQUAL expected_exports)
+        message(FATAL_ERROR "libpcmz.so.1 exports ${exported}, not just ${expected_exports}")
+    endif()
+endif()
 
 # The installed program runs from its new place: no arguments, usage, status 1.
 execute_process(COMMAND "${prefix}/${BINDIR}/pcmz${EXE_SUFFIX}"
@@ -48,34 +100,43 @@ if(NOT status EQUAL 1 OR NOT output MATCHES "^u-law encoder/decoder\n")
     message(FATAL_ERROR "installed pcmz without arguments: status ${status}, output:\n${output}")
 endif()
 
-set(configure_command "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}"
-    -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
-if(MAKE_PROGRAM)
-    list(APPEND configure_command "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
-endif()
-if(CONFIG)
-    list(APPEND configure_command "-DCMAKE_BUILD_TYPE=${CONFIG}")
-endif()
-run_checked(${configure_command})
-# The package found must be the one just installed, with the project's version.
-string(FIND "${run_output}" "pcmz ${VERSION} from ${prefix}/${LIBDIR}/cmake/pcmz" found)
-if(found EQUAL -1)
-    message(FATAL_ERROR "the consumer did not find pcmz ${VERSION} in ${prefix}:\n${run_output}")
-endif()
+set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+run_checked("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}" ${compiler_options}
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DPKG_CONFIG_EXECUTABLE=${PKG_CONFIG}")
+# The packages found must be the ones just installed, with the project's version.
+foreach(found_line IN ITEMS "pcmz ${VERSION} from ${prefix}/${LIBDIR}/cmake/pcmz"
+                            "pkg-config pcmz ${VERSION} from ${prefix}\n")
+    string(FIND "${run_output}" "${found_line}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "the consumer did not find \"${found_line}\":\n${run_output}")
+    endif()
+endforeach()
 
 run_checked("${CMAKE_COMMAND}" --build "${consumer_build}" ${config_option})
+# Code written against 1.0 builds, and is told what replaces each name.
+foreach(replacement IN ITEMS pcmz::Sample pcmz::Code pcmz::encode_sample pcmz::decode_code)
+    string(FIND "${run_output}" "use ${replacement}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "no deprecation warning naming ${replacement}:\n${run_output}")
+    endif()
+endforeach()
 
-set(consumer "${consumer_build}/consumer${EXE_SUFFIX}")
-if(NOT EXISTS "${consumer}")
-    set(consumer "${consumer_build}/${CONFIG}/consumer${EXE_SUFFIX}")
-endif()
-execute_process(COMMAND "${consumer}" RESULT_VARIABLE status OUTPUT_VARIABLE output)
-set(expected_output "encode_sample(1000) = 0x91\ndecode_code(0x91) = 1088\n")
-if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
-    message(FATAL_ERROR "consumer: status ${status}, output:\n${output}\nexpected:\n${expected_output}")
-endif()
-message(STATUS "installed into ${prefix}, consumer built and ran")
+function(run_consumer name expected_output)
+    set(program "${consumer_build}/${name}${EXE_SUFFIX}")
+    if(NOT EXISTS "${program}")
+        set(program "${consumer_build}/${CONFIG}/${name}${EXE_SUFFIX}")
+    endif()
+    execute_process(COMMAND "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
+        message(FATAL_ERROR "${name}: status ${status}, output:\n${output}\nexpected:\n${expected_output}")
+    endif()
+endfunction()
+run_consumer(consumer "pcmz::encode_sample(-1000) = 0x8E, own Sample at 0.5 s
+encode_sample(1000) = 0x91
+decode_code(0x91) = 1088
+spans: 2 codes 91 8E, 2 samples 1088 -1152
+pcmz and riffpeel made 256 codes, all as the library encodes them
+")
+run_consumer(c_consumer "C: 91 8E EF 38 -> 1088 -1152 120 12288; one at a time 91 -> 1088
+")
+message(STATUS "${LIBRARY_KIND} build installed into ${prefix}, C and C++ consumers built and ran")

@@ -1,55 +1,59 @@
+// SPDX-License-Identifier: MIT
 #include "pcmz/codec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "encode_variants.h"
 
 namespace {
 
-constexpr std::int16_t clip_level = 8159;
-constexpr std::uint16_t sign_flag = 0x10;
+using pcmz::Code;
+using pcmz::Sample;
 
-bool bits_14_and_15_equal(std::uint16_t word)
+// The encoder, formulated without data-dependent branches so that the
+// compiler can vectorise the block loops; the single-value call runs the same
+// lines. The clip becomes a minimum (a clipped magnitude of 8158 packs to the
+// same 0x00 and 0x1F). The segment is the position of the biased magnitude's
+// leading one and the step the four bits below it; converting the magnitude
+// to float, which it fits exactly, leaves exactly those in the exponent and
+// the top of the mantissa, in place of a normalising shift loop.
+inline Code encode_without_branches(Sample sample)
 {
-    return ((word >> 14) & 1U) == ((word >> 15) & 1U);
+    // Signed 16-bit lanes wherever the values fit, which plain SSE2 handles
+    // eight at a time; only the float conversion needs 32 bits.
+    using Lane = std::int16_t;
+    const auto shifted = static_cast<Lane>(sample >> 2);
+    const auto negative = static_cast<Lane>(shifted >> 15); // all ones when negative
+    const auto magnitude = std::min(static_cast<Lane>((shifted ^ negative) - negative), Lane{8158});
+    const auto biased = static_cast<Lane>(magnitude * 4 + 132);
+    const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(biased));
+    // 16 times the exponent plus the four mantissa bits below the leading one.
+    const auto exponent_and_step = static_cast<Lane>(bits >> 19U);
+    // 7 minus the segment, which is also what bits 7..5 of the code hold.
+    const auto shifts = static_cast<Lane>(141 - (exponent_and_step >> 4));
+    const auto step = static_cast<Lane>(exponent_and_step & 0x0F);
+    // The code of a positive sample outside segment 0, then the bits that
+    // the other three cases flip: a negative sample outside segment 0 and a
+    // positive one inside it flip the sign and the step, a negative one
+    // inside segment 0 the step alone.
+    const auto positive_code = static_cast<Lane>((shifts << 5) | 0x10 | step);
+    const auto segment_zero = static_cast<Lane>(shifts == 7 ? -1 : 0);
+    const auto flips = static_cast<Lane>(((negative ^ segment_zero) & 0x1F) ^ (negative & segment_zero & 0x0F));
+    return static_cast<Code>(positive_code ^ flips);
 }
 
-} // namespace
-
-int count_normalize_shifts(std::uint16_t& word)
+inline void encode_loop(const Sample* samples, Code* codes, std::size_t count)
 {
-    int shifts = 0;
-    while (bits_14_and_15_equal(word)) {
-        word = static_cast<std::uint16_t>(word << 1);
-        ++shifts;
+    for (std::size_t i = 0; i < count; ++i) {
+        codes[i] = encode_without_branches(samples[i]);
     }
-    return shifts;
 }
 
-Code encode_sample(Sample sample)
-{
-    // Arithmetic shift: the sample reduced to the 14 bits G.711 quantises.
-    const auto shifted = static_cast<std::int16_t>(sample >> 2);
-    if (shifted <= -clip_level) {
-        return 0x00;
-    }
-    if (shifted >= clip_level) {
-        return 0x1F;
-    }
-    const bool negative = shifted < 0;
-    std::uint16_t sign = negative ? sign_flag : 0;
-    const auto magnitude = static_cast<std::uint16_t>(negative ? -shifted : shifted);
-    auto biased = static_cast<std::uint16_t>(4U * magnitude + 132U);
-    const int shifts = count_normalize_shifts(biased);
-    auto step = static_cast<std::uint16_t>((biased >> 10) & 0x0FU);
-    const auto segment = static_cast<std::uint16_t>(7 - shifts);
-    // Segment 0 packs its sign reversed and its step complemented for both
-    // signs; the decoder's rows 0xE and 0xF rely on exactly this.
-    if (segment == 0) {
-        sign ^= sign_flag;
-    } else if (sign == 0) {
-        step = static_cast<std::uint16_t>(15U - step);
-    }
-    return static_cast<Code>(~(step | (segment << 5U) | sign));
-}
-
-Sample decode_code(Code code)
+// The sixteen-row rule; rows 0xE and 0xF stand apart.
+constexpr Sample decode_by_rows(unsigned code)
 {
     const unsigned row = code >> 4U;
     const unsigned step = code & 0x0FU;
@@ -66,3 +70,70 @@ Sample decode_code(Code code)
     const int base = (row & 1U) != 0 ? (1 << (magnitude_log2 - 1)) : -(1 << magnitude_log2);
     return static_cast<Sample>(base + static_cast<int>(step << (10U - k)));
 }
+
+constexpr std::array<Sample, 256> make_decode_table()
+{
+    std::array<Sample, 256> table{};
+    for (unsigned code = 0; code < table.size(); ++code) {
+        table[code] = decode_by_rows(code);
+    }
+    return table;
+}
+
+// Both decoders read this one table, computed at compile time.
+constexpr std::array<Sample, 256> decode_table = make_decode_table();
+
+} // namespace
+
+namespace pcmz::variants {
+
+void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t count)
+{
+    encode_loop(samples, codes, count);
+}
+
+#if PCMZ_HAS_AVX2_VARIANT
+__attribute__((target("avx2"))) void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count)
+{
+    encode_loop(samples, codes, count);
+}
+
+bool avx2_runs_here()
+{
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
+
+} // namespace pcmz::variants
+
+extern "C" {
+
+uint8_t pcmz_encode_sample(int16_t sample)
+{
+    return encode_without_branches(sample);
+}
+
+int16_t pcmz_decode_code(uint8_t code)
+{
+    return decode_table[code];
+}
+
+void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
+{
+#if PCMZ_HAS_AVX2_VARIANT
+    if (pcmz::variants::avx2_runs_here()) {
+        pcmz::variants::encode_samples_avx2(samples, codes, count);
+        return;
+    }
+#endif
+    pcmz::variants::encode_samples_baseline(samples, codes, count);
+}
+
+void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        samples[i] = decode_table[codes[i]];
+    }
+}
+
+} // extern "C"

@@ -9,6 +9,9 @@
 
 #include "pcmz/codec.h"
 
+using pcmz::Code;
+using pcmz::Sample;
+
 inline void append_code_pair_line(std::string& out, Code first, Code second)
 {
     char line[8];

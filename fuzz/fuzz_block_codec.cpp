@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "block_codec.h"
 #include "conversion.h"
 #include "expected_forms.h"
 #include "memory_stream.h"
 #include "pcmz/codec.h"
+
+using pcmz::Code;
+using pcmz::decode_code;
+using pcmz::encode_sample;
+using pcmz::Sample;
 
 namespace {
 
@@ -30,15 +34,15 @@ void check_blocks(const std::string& bytes)
 {
     const std::vector<Sample> samples = samples_of(bytes);
     std::vector<Code> codes(samples.size());
-    encode_block(samples.data(), codes.data(), samples.size());
+    pcmz::encode_samples(samples.data(), codes.data(), samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        check(codes[i] == encode_sample(samples[i]), "encode_block differs from encode_sample");
+        check(codes[i] == encode_sample(samples[i]), "encode_samples differs from encode_sample");
     }
 
     std::vector<Sample> decoded(bytes.size());
-    decode_block(reinterpret_cast<const Code*>(bytes.data()), decoded.data(), bytes.size());
+    pcmz::decode_codes(reinterpret_cast<const Code*>(bytes.data()), decoded.data(), bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "decode_block differs from decode_code");
+        check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "decode_codes differs from decode_code");
     }
 }
 

@@ -24,6 +24,11 @@
 #include "pcmz/codec.h"
 #include "text_reader.h"
 
+using pcmz::Code;
+using pcmz::decode_code;
+using pcmz::encode_sample;
+using pcmz::Sample;
+
 namespace {
 
 #ifndef FUZZ_BEHIND_REFILL

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "block_codec.h"
 #include "byte_writer.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
+
+using pcmz::Code;
+using pcmz::Sample;
 
 namespace {
 
@@ -20,7 +22,7 @@ constexpr std::size_t text_pair_bytes = 5;   // "%02X%02X\n"
 
 // A text code line holds a pair; a lone last code is paired with the code of
 // a silent sample so that the line still reads back as that code first.
-const Code lone_code_partner = encode_sample(0);
+const Code lone_code_partner = pcmz::encode_sample(0);
 
 // Two upper-case hex digits per byte value, in output order.
 constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
@@ -197,7 +199,7 @@ PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool bin
             count -= count % 2; // the pair in progress is not completed
         }
         samples_from_little_endian(samples, count);
-        encode_block(samples, codes, count);
+        pcmz::encode_samples(samples, codes, count);
         if (!write_codes(writer, binary_output, codes, count)) {
             return result_of(PassStatus::write_error);
         }
@@ -226,7 +228,7 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
         for (std::size_t i = 0; i < count; ++i) {
             samples[i] = static_cast<Sample>(words[i]);
         }
-        encode_block(samples, codes, count);
+        pcmz::encode_samples(samples, codes, count);
         if (!write_codes(writer, binary_output, codes, count)) {
             return result_of(PassStatus::write_error);
         }
@@ -242,7 +244,7 @@ PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binar
     Sample samples[block_values];
     for (;;) {
         const std::size_t count = std::fread(codes, 1, sizeof codes, source);
-        decode_block(codes, samples, count);
+        pcmz::decode_codes(codes, samples, count);
         if (!write_samples(writer, binary_output, samples, count)) {
             return result_of(PassStatus::write_error);
         }
@@ -266,7 +268,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
             codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
         }
-        decode_block(codes, samples, 2 * batch.count);
+        pcmz::decode_codes(codes, samples, 2 * batch.count);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
             return result_of(PassStatus::write_error);
         }

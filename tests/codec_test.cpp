@@ -3,10 +3,16 @@
 #include <bit>
 #include <cstdint>
 #include <set>
+#include <span>
 #include <vector>
 
-#include "block_codec.h"
+#include "encode_variants.h"
 #include "pcmz/codec.h"
+
+using pcmz::Code;
+using pcmz::decode_code;
+using pcmz::encode_sample;
+using pcmz::Sample;
 
 namespace {
 
@@ -119,17 +125,6 @@ TEST(Encoder, WorkedSamples)
     }
 }
 
-TEST(Encoder, NormalizeShiftsLeaveBit14SetAndBit15Clear)
-{
-    for (unsigned v = 132; v <= 32764; ++v) {
-        auto word = static_cast<std::uint16_t>(v);
-        const int shifts = count_normalize_shifts(word);
-        ASSERT_EQ(shifts, 14 - (static_cast<int>(std::bit_width(v)) - 1)) << v;
-        ASSERT_EQ(word, static_cast<std::uint16_t>(v << static_cast<unsigned>(shifts))) << v;
-        ASSERT_EQ(word & 0xC000U, 0x4000U) << v;
-    }
-}
-
 TEST(Decoder, EveryCodeMatchesItsInterval)
 {
     std::set<int> results;
@@ -166,27 +161,83 @@ TEST(Codec, RoundTripOfEverySampleMatchesTheTable)
     }
 }
 
-TEST(BlockCodec, EqualsTheScalarCodecOnEveryInput)
+std::vector<Sample> every_sample()
 {
     std::vector<Sample> samples;
     for (int s = -32768; s <= 32767; ++s) {
         samples.push_back(static_cast<Sample>(s));
     }
-    std::vector<Code> codes(samples.size());
-    encode_block(samples.data(), codes.data(), samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        ASSERT_EQ(codes[i], encode_sample(samples[i])) << "sample " << samples[i];
-    }
+    return samples;
+}
 
+void expect_codes_of_every_sample(const std::vector<Code>& codes)
+{
+    ASSERT_EQ(codes.size(), 65536U);
+    for (int s = -32768; s <= 32767; ++s) {
+        ASSERT_EQ(codes[static_cast<std::size_t>(s + 32768)], code_by_ranges(s)) << "sample " << s;
+    }
+}
+
+// Each processor build of the block encoder, called directly, and the
+// dispatcher that picks one.
+TEST(BlockCodec, EveryEncoderBuildMatchesTheSegmentRangesOnEverySample)
+{
+    const std::vector<Sample> samples = every_sample();
+    std::vector<Code> codes(samples.size());
+    pcmz::variants::encode_samples_baseline(samples.data(), codes.data(), samples.size());
+    expect_codes_of_every_sample(codes);
+
+    codes.assign(samples.size(), 0xFF);
+    pcmz::encode_samples(samples.data(), codes.data(), samples.size());
+    expect_codes_of_every_sample(codes);
+
+    codes.assign(samples.size(), 0xFF);
+    pcmz_encode_samples(samples.data(), codes.data(), samples.size());
+    expect_codes_of_every_sample(codes);
+
+#if PCMZ_HAS_AVX2_VARIANT
+    if (!pcmz::variants::avx2_runs_here()) {
+        GTEST_SKIP() << "no AVX2 on this processor: its build was not run";
+    }
+    codes.assign(samples.size(), 0xFF);
+    pcmz::variants::encode_samples_avx2(samples.data(), codes.data(), samples.size());
+    expect_codes_of_every_sample(codes);
+#endif
+}
+
+TEST(BlockCodec, DecodesEveryCodeByItsInterval)
+{
     std::vector<Code> all_codes;
     for (unsigned code = 0; code < 256; ++code) {
         all_codes.push_back(static_cast<Code>(code));
     }
     std::vector<Sample> decoded(all_codes.size());
-    decode_block(all_codes.data(), decoded.data(), all_codes.size());
-    for (std::size_t i = 0; i < all_codes.size(); ++i) {
-        ASSERT_EQ(decoded[i], decode_code(all_codes[i])) << "code " << i;
+    pcmz::decode_codes(all_codes.data(), decoded.data(), all_codes.size());
+    for (unsigned code = 0; code < 256; ++code) {
+        ASSERT_EQ(decoded[code], sample_by_interval(code)) << "code " << code;
+        ASSERT_EQ(pcmz_decode_code(static_cast<Code>(code)), decoded[code]) << "code " << code;
     }
+}
+
+// Odd lengths leave the vector loops a tail; a span pair converts only as
+// many values as the shorter one holds.
+TEST(BlockCodec, ConvertsExactlyTheValuesAsked)
+{
+    const std::vector<Sample> samples = {1000, -1000, 0, 12345, -12345, 124, -121};
+    for (std::size_t count = 0; count <= samples.size(); ++count) {
+        std::vector<Code> codes(samples.size(), 0xFF);
+        pcmz::encode_samples(samples.data(), codes.data(), count);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            EXPECT_EQ(codes[i], i < count ? encode_sample(samples[i]) : 0xFF) << count << " values, index " << i;
+        }
+    }
+
+    std::vector<Code> codes(3, 0xFF);
+    EXPECT_EQ(pcmz::encode_samples(std::span<const Sample>(samples), std::span<Code>(codes)), 3U);
+    EXPECT_EQ(codes, (std::vector<Code>{0x91, 0x8E, 0xEF}));
+    std::vector<Sample> decoded(5, 7);
+    EXPECT_EQ(pcmz::decode_codes(std::span<const Code>(codes), std::span<Sample>(decoded)), 3U);
+    EXPECT_EQ(decoded, (std::vector<Sample>{1088, -1152, 120, 7, 7}));
 }
 
 } // namespace

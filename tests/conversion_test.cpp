@@ -8,6 +8,11 @@
 #include "pcmz/codec.h"
 #include "temp_stream.h"
 
+using pcmz::Code;
+using pcmz::decode_code;
+using pcmz::encode_sample;
+using pcmz::Sample;
+
 namespace {
 
 struct PassOutput {

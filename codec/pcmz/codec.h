@@ -1,5 +1,22 @@
+// SPDX-License-Identifier: MIT
 // The pcmz companding codec: 16-bit linear PCM samples to 8-bit codes and
-// back. Pure functions without state, tables or failure.
+// back. Pure functions without state or failure, safe to call from any
+// number of threads.
+//
+// One header for C (C99 on) and C++ (C++11 on):
+//
+//   C    pcmz_encode_sample, pcmz_decode_code: one value;
+//        pcmz_encode_samples, pcmz_decode_codes: a whole array, vectorised
+//        (and AVX2 where the processor has it). Prefer these for buffers:
+//        about ten times faster per value than a loop of single calls.
+//   C++  the same in namespace pcmz: Sample, Code, encode_sample,
+//        decode_code, encode_samples, decode_codes, plus std::span forms
+//        from C++20 on.
+//
+// The names of version 1.0 (Sample, Code, encode_sample and decode_code in
+// the global namespace) are still declared for C++, marked deprecated; define
+// PCMZ_NO_GLOBAL_NAMES before the #include to leave them out, for instance
+// where a program has a Sample of its own.
 //
 // Relation to G.711 mu-law
 // ------------------------
@@ -100,7 +117,55 @@
 #ifndef PCMZ_CODEC_H
 #define PCMZ_CODEC_H
 
+#include <stddef.h>
+#include <stdint.h>
+
+// PCMZ_API marks what the library exports. A shared build hides every other
+// name; a Windows program that links the DLL defines PCMZ_SHARED (the CMake
+// and pkg-config files do that for it).
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(PCMZ_BUILDING_SHARED)
+#define PCMZ_API __declspec(dllexport)
+#elif defined(PCMZ_SHARED)
+#define PCMZ_API __declspec(dllimport)
+#else
+#define PCMZ_API
+#endif
+#elif defined(__GNUC__)
+#define PCMZ_API __attribute__((visibility("default")))
+#else
+#define PCMZ_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Compresses one sample to its code.
+PCMZ_API uint8_t pcmz_encode_sample(int16_t sample);
+
+// Expands one code by the sixteen-row rule above.
+PCMZ_API int16_t pcmz_decode_code(uint8_t code);
+
+// codes[i] = pcmz_encode_sample(samples[i]) for every i below count. The
+// arrays must not overlap.
+PCMZ_API void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count);
+
+// samples[i] = pcmz_decode_code(codes[i]) for every i below count. The
+// arrays must not overlap.
+PCMZ_API void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count);
+
+#ifdef __cplusplus
+} // extern "C"
+
+#include <cstddef>
 #include <cstdint>
+
+#if __cplusplus >= 202002L || (defined(_MSVC_LANG) && _MSVC_LANG >= 202002L)
+#include <span>
+#endif
+
+namespace pcmz {
 
 // One 16-bit signed linear PCM sample, -32768 to 32767 (little-endian in
 // binary files).
@@ -108,16 +173,72 @@ using Sample = std::int16_t;
 // One 8-bit companded code, 0x00 to 0xFF, laid out as above.
 using Code = std::uint8_t;
 
-// Compresses one sample to its code.
-Code encode_sample(Sample sample);
+inline Code encode_sample(Sample sample)
+{
+    return pcmz_encode_sample(sample);
+}
 
-// Expands one code by the sixteen-row rule above.
-Sample decode_code(Code code);
+inline Sample decode_code(Code code)
+{
+    return pcmz_decode_code(code);
+}
 
-// Shifts `word` left (a zero entering at bit 0) while bit 14 equals bit 15,
-// leaves it shifted and returns the number of shifts. For the biased
-// magnitudes 132 to 32764 of the encoder this is 7 - segment, from 0 to 7.
-// `word` must not be 0, which never stops shifting.
-int count_normalize_shifts(std::uint16_t& word);
+inline void encode_samples(const Sample* samples, Code* codes, std::size_t count)
+{
+    pcmz_encode_samples(samples, codes, count);
+}
+
+inline void decode_codes(const Code* codes, Sample* samples, std::size_t count)
+{
+    pcmz_decode_codes(codes, samples, count);
+}
+
+#if defined(__cpp_lib_span) && __cpp_lib_span >= 202002L
+// Converts as many values as both spans hold, the shorter one's size, and
+// returns that count; a shorter destination is never written past.
+inline std::size_t encode_samples(std::span<const Sample> samples, std::span<Code> codes)
+{
+    const std::size_t count = samples.size() < codes.size() ? samples.size() : codes.size();
+    pcmz_encode_samples(samples.data(), codes.data(), count);
+    return count;
+}
+
+inline std::size_t decode_codes(std::span<const Code> codes, std::span<Sample> samples)
+{
+    const std::size_t count = codes.size() < samples.size() ? codes.size() : samples.size();
+    pcmz_decode_codes(codes.data(), samples.data(), count);
+    return count;
+}
+#endif
+
+} // namespace pcmz
+
+#ifndef PCMZ_NO_GLOBAL_NAMES
+#if __cplusplus >= 201402L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201402L)
+#define PCMZ_DEPRECATED(message) [[deprecated(message)]]
+#elif defined(__GNUC__)
+#define PCMZ_DEPRECATED(message) __attribute__((deprecated(message)))
+#else
+#define PCMZ_DEPRECATED(message)
+#endif
+
+// The names of version 1.0, kept so that its users' code still builds.
+using Sample PCMZ_DEPRECATED("use pcmz::Sample") = pcmz::Sample;
+using Code PCMZ_DEPRECATED("use pcmz::Code") = pcmz::Code;
+
+PCMZ_DEPRECATED("use pcmz::encode_sample") inline pcmz::Code encode_sample(pcmz::Sample sample)
+{
+    return pcmz_encode_sample(sample);
+}
+
+PCMZ_DEPRECATED("use pcmz::decode_code") inline pcmz::Sample decode_code(pcmz::Code code)
+{
+    return pcmz_decode_code(code);
+}
+
+#undef PCMZ_DEPRECATED
+#endif // PCMZ_NO_GLOBAL_NAMES
+
+#endif // __cplusplus
 
 #endif
