@@ -161,6 +161,19 @@ TEST(Codec, RoundTripOfEverySampleMatchesTheTable)
     }
 }
 
+// Part of the codec's contract, stated in the header: a decoded code encodes
+// back to itself only at the foot of the three loudest positive segments
+// (its decoded value plus the encoder's bias stays inside the step) and for
+// 0x00; every other code moves by a step or more.
+TEST(Codec, DecodeThenEncodeKeepsOnlyTheDocumentedCodes)
+{
+    for (unsigned code = 0; code < 256; ++code) {
+        const unsigned row = code >> 4U;
+        const bool kept = code == 0x00 || row == 0x1 || row == 0x3 || row == 0x5;
+        EXPECT_EQ(encode_sample(decode_code(static_cast<Code>(code))) == code, kept) << "code " << code;
+    }
+}
+
 std::vector<Sample> every_sample()
 {
     std::vector<Sample> samples;

@@ -114,6 +114,29 @@
 // nibble as the plain step while the encoder stores 15 - step there. Samples
 // -120 to -1 come back in order, -8 * (ceil(-s / 8) + 1): -1 as -16, -120 as
 // -128.
+//
+// Accuracy (the contract, not a fault)
+// ------------------------------------
+// The expansion is coarser than G.711's: it adds no half step, takes no bias
+// off and reads segment 0 in reverse. Round trip SNR of 8 kHz speech (a
+// synthetic voice), the whole signal scaled to each RMS level below full
+// scale, against G.711 mu-law's own round trip:
+//
+//   | RMS level | G.711   | pcmz    | pcmz below G.711 |
+//   |-----------|---------|---------|------------------|
+//   | -10 dBFS  | 36.2 dB | 31.0 dB | 5.2 dB           |
+//   | -20 dBFS  | 37.3 dB | 26.7 dB | 10.6 dB          |
+//   | -26 dBFS  | 37.2 dB | 22.3 dB | 14.9 dB          |
+//   | -30 dBFS  | 37.0 dB | 18.9 dB | 18.2 dB          |
+//   | -40 dBFS  | 35.7 dB | 10.3 dB | 25.4 dB          |
+//   | -50 dBFS  | 31.6 dB | 1.2 dB  | 30.4 dB          |
+//
+// So about 11 dB below G.711 at a normal speech level, and the gap grows as
+// the level falls. Digital silence (all samples 0) comes back as a constant
+// 120, not 0. Decoding a code and encoding the result gives the same code
+// back only for 49 of the 256: 0x00 and rows 0x1, 0x3 and 0x5 (the positive
+// codes of segments 7, 6 and 5); every other code moves by one step or more.
+// bench/codec_accuracy measures these figures.
 #ifndef PCMZ_CODEC_H
 #define PCMZ_CODEC_H
 
