@@ -84,7 +84,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     COMPONENT tools)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${pcmz_dev_doc_dir}
-    COMPONENT dev)
+    COMPONENT dev EXCLUDE_FROM_ALL)
 
 # Installs this build into a scratch prefix and builds a C and a C++ program
 # against the installed package, as users of the codec would; then does the

@@ -92,9 +92,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND PCMZ_GZIP)
             DEPENDS ${doc_dir}/changelog
             COMMENT "Compressing the Debian changelog of ${package}")
         add_custom_target(debian_changelog_${component} ALL DEPENDS ${doc_dir}/changelog.gz)
+        # Only the .deb files take these, each installing its own component.
         install(FILES ${doc_dir}/changelog.gz ${doc_dir}/copyright
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-            COMPONENT ${component})
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
     endforeach()
 endif()
 
