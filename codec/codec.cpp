@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 #include "pcmz/codec.h"
 
 #include <algorithm>

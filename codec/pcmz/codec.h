@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: MIT
 // The pcmz companding codec: 16-bit linear PCM samples to 8-bit codes and
 // back. Pure functions without state or failure, safe to call from any
 // number of threads.
