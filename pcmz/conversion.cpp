@@ -8,6 +8,7 @@
 
 #include "block_codec.h"
 #include "byte_writer.h"
+#include "file_kind.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
 
@@ -163,8 +164,11 @@ PassResult result_of(PassStatus status, std::uint64_t line = 0)
 PassResult result_of_text(const TextValue& last)
 {
     switch (last.status) {
-    case TextStatus::bad_text:
-        return result_of(PassStatus::bad_text, last.line);
+    case TextStatus::bad_text: {
+        PassResult result = result_of(PassStatus::bad_text, last.line);
+        result.character = last.character;
+        return result;
+    }
     case TextStatus::read_error:
         return result_of(PassStatus::read_error);
     default:
@@ -184,12 +188,31 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
     }
 }
 
+// Raw samples have no header, so a header's magic at the start means a
+// container was given as samples. A bare MPEG frame sync does not count:
+// samples can begin with one by chance.
+const char* container_at_start(const Sample* samples, std::size_t bytes)
+{
+    const FileKind kind = file_kind_of(reinterpret_cast<const unsigned char*>(samples), bytes);
+    return kind == FileKind::mpeg_frame ? nullptr : file_kind_name(kind);
+}
+
+PassResult noting_container(PassResult result, const char* container)
+{
+    result.container = container;
+    return result;
+}
+
 PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
     Sample samples[block_values];
     Code codes[block_values];
-    for (;;) {
+    const char* container = nullptr;
+    for (bool first_block = true;; first_block = false) {
         const std::size_t got = std::fread(samples, 1, sizeof samples, source);
+        if (first_block) {
+            container = container_at_start(samples, got);
+        }
         const bool short_read = got < sizeof samples;
         const bool read_failed = short_read && std::ferror(source) != 0;
         std::size_t count = got / sizeof(Sample);
@@ -199,13 +222,14 @@ PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool bin
         samples_from_little_endian(samples, count);
         encode_block(samples, codes, count);
         if (!write_codes(writer, binary_output, codes, count)) {
-            return result_of(PassStatus::write_error);
+            return noting_container(result_of(PassStatus::write_error), container);
         }
         if (read_failed) {
-            return result_of(PassStatus::read_error);
+            return noting_container(result_of(PassStatus::read_error), container);
         }
         if (short_read) {
-            return result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete);
+            return noting_container(result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete),
+                                    container);
         }
     }
 }
