@@ -89,7 +89,7 @@ OracleText read_with_scanf(std::string text)
             // value's first character is it, or the one after its sign.
             oracle.bad_offset = start_of_next_value(text, static_cast<std::size_t>(before));
             if (oracle.bad_offset < text.size() && (text[oracle.bad_offset] == '+' || text[oracle.bad_offset] == '-')) {
-                oracle.bad_sign = text[oracle.bad_offset];
+                oracle.bad_sign = static_cast<unsigned char>(text[oracle.bad_offset]);
                 ++oracle.bad_offset;
             }
         }

@@ -82,8 +82,8 @@ const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
 std::string fmt(std::uint16_t tag, unsigned bits)
 {
     const unsigned frame = (bits + 7) / 8;
-    return le_bytes(tag, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(8000 * frame, 4) + le_bytes(frame, 2) +
-           le_bytes(bits, 2);
+    return le_bytes(tag, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(std::uint64_t{8000} * frame, 4) +
+           le_bytes(frame, 2) + le_bytes(bits, 2);
 }
 
 TEST_F(DiagnosticLines, PcmzBadTextAndContainer)

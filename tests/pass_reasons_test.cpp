@@ -39,7 +39,7 @@ TEST(BadTextReason, NamesWhatWasFoundWhere)
          "0001\n",
          "line 1, column 1: found a UTF-8 byte-order mark (EF BB BF): save the text without one"},
         {"\xFF\xFE"
-         "0\x00",
+         "0",
          "line 1, column 1: found a UTF-16 byte-order mark (FF FE): the text must be ASCII"},
         {std::string("0\0"
                      "1\0",
