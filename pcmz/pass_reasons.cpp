@@ -120,7 +120,7 @@ std::string found_text(const BadCharacter& bad)
     std::size_t length = 0;
     const long point = utf8_code_point(bad, length);
     if (point >= 0) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "U+%04lX", static_cast<unsigned long>(point));
         return std::string("the character ") + name + " (UTF-8 " + bytes_from(bad, length) + ")" + after_sign +
                ": the text must be ASCII";
