@@ -4,13 +4,14 @@
 
 namespace {
 
-constexpr std::size_t riff_header_bytes = 12;  // "RIFF", RIFF size, "WAVE"
-constexpr std::size_t chunk_header_bytes = 8;  // id, 32-bit size
-constexpr std::size_t ds64_sizes_bytes = 16;   // 64-bit RIFF size, 64-bit data size
+constexpr std::size_t riff_header_bytes = 12; // "RIFF", RIFF size, "WAVE"
+constexpr std::size_t chunk_header_bytes = 8; // id, 32-bit size
+constexpr std::size_t ds64_sizes_bytes = 16;  // 64-bit RIFF size, 64-bit data size
+constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
+
 constexpr std::size_t fmt_basic_bytes = 16;    // tag, channels, rate, byte rate, frame, bits
 constexpr std::size_t fmt_extended_bytes = 40; // and the 22-byte extensible extension after its size
 constexpr std::uint16_t extensible_tag = 0xFFFE;
-constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
 
 // A byte used to go through a normalised level, x = (b - 128) / 128 + 1 in
 // single precision, and back as the integer part of x * 128 + 0.5. Every
@@ -197,8 +198,9 @@ WavLocation find_data_chunk(std::FILE* source)
             body -= sizeof sizes;
         }
         if (is_id(chunk, "fmt ") && !walked.format.present) {
-            // Read in place of skipping: a chunk too short to read whole is
-            // still only skipped past, however short or odd its size.
+            // Read rather than skipped, as far as the extension goes: a
+            // short chunk leaves the format unknown, and the rest of a long
+            // one, with its pad byte, is skipped as any chunk is.
             unsigned char fields[fmt_extended_bytes];
             const std::size_t want = size < sizeof fields ? size : sizeof fields;
             outcome = read_bytes(source, fields, want);
