@@ -25,10 +25,13 @@ struct BothStreams {
     std::string err;
 };
 
-#ifndef _WIN32
-BothStreams run_with_stderr(const std::string& program, const std::vector<std::string>& arguments,
-                            const ScratchDirectory& dir)
+// The tests skip on Windows, whose shell this does not speak.
+BothStreams run_with_stderr([[maybe_unused]] const std::string& program,
+                            [[maybe_unused]] const std::vector<std::string>& arguments,
+                            [[maybe_unused]] const ScratchDirectory& dir)
 {
+    BothStreams run;
+#ifndef _WIN32
     std::string command = "cd " + quote_argument(utf8_string(dir.path)) + " && " + quote_argument(program);
     for (const std::string& argument : arguments) {
         command += ' ';
@@ -36,15 +39,14 @@ BothStreams run_with_stderr(const std::string& program, const std::vector<std::s
     }
     command += " > ..stdout 2> ..stderr";
     const int raw = std::system(command.c_str());
-    BothStreams run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = read_file(dir / "..stdout");
     run.err = read_file(dir / "..stderr");
     fs::remove(dir / "..stdout");
     fs::remove(dir / "..stderr");
+#endif
     return run;
 }
-#endif
 
 class DiagnosticLines : public ::testing::Test {
 protected:
@@ -59,20 +61,11 @@ protected:
 
     BothStreams pcmz(const std::vector<std::string>& arguments) const
     {
-#ifdef _WIN32
-        return {};
-#else
         return run_with_stderr(PCMZ_PROGRAM, arguments, dir);
-#endif
     }
-
     BothStreams riffpeel(const std::vector<std::string>& arguments) const
     {
-#ifdef _WIN32
-        return {};
-#else
         return run_with_stderr(RIFFPEEL_PROGRAM, arguments, dir);
-#endif
     }
 };
 
