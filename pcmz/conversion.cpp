@@ -161,12 +161,12 @@ PassResult result_of(PassStatus status, std::uint64_t line = 0)
     return result;
 }
 
-PassResult result_of_text(const TextValue& last)
+PassResult result_of_text(const TextValue& last, const TextReader& reader)
 {
     switch (last.status) {
     case TextStatus::bad_text: {
         PassResult result = result_of(PassStatus::bad_text, last.line);
-        result.character = last.character;
+        result.character = reader.bad;
         return result;
     }
     case TextStatus::read_error:
@@ -255,7 +255,7 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
             return result_of(PassStatus::write_error);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result_of_text(batch.stop, reader);
         }
     }
 }
@@ -295,7 +295,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             return result_of(PassStatus::write_error);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result_of_text(batch.stop, reader);
         }
     }
 }

@@ -141,10 +141,10 @@ std::uint64_t column_at(const TextReader& reader, std::size_t position)
     return reader.buffer_start + position - reader.line_start + 1;
 }
 
-TextValue stop_at_bad_character(const TextReader& reader, std::uint64_t line, int found, int sign)
+TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
 {
-    TextValue result = stop_reading(reader, line);
-    BadCharacter& character = result.character;
+    BadCharacter& character = reader.bad;
+    character = BadCharacter{};
     character.column = column_at(reader, reader.position);
     character.found = found;
     character.sign = sign;
@@ -154,7 +154,7 @@ TextValue stop_at_bad_character(const TextReader& reader, std::uint64_t line, in
         std::memcpy(character.next, reader.buffer + after, count);
         character.next_count = static_cast<std::uint8_t>(count);
     }
-    return result;
+    return stop_reading(reader, line);
 }
 
 // Most lines are four digits and a line end, which the width rule and the
@@ -221,6 +221,7 @@ void start_text_reader(TextReader& reader, std::FILE* file)
     reader.line_start = 0;
     reader.at_end = false;
     reader.failed = false;
+    reader.bad = BadCharacter{};
 }
 
 TextValue read_text_value(TextReader& reader)

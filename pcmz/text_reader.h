@@ -6,22 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-struct TextReader {
-    std::FILE* file = nullptr;
-    std::uint64_t line = 1;
-    std::size_t position = 0;
-    std::size_t filled = 0;
-    // Where the buffer and the last line that began before it start, counted
-    // from the start of the stream: enough to tell an error's column.
-    std::uint64_t buffer_start = 0;
-    std::uint64_t line_start = 0;
-    bool at_end = false;
-    bool failed = false;
-    unsigned char buffer[std::size_t{64} * 1024];
-};
-
-enum class TextStatus { value, exhausted, bad_text, read_error };
-
 // The character at which bad text stops the reading. It stands on the line
 // on which the value that failed began.
 struct BadCharacter {
@@ -34,12 +18,30 @@ struct BadCharacter {
     std::uint8_t next_count = 0;
 };
 
+struct TextReader {
+    std::FILE* file = nullptr;
+    std::uint64_t line = 1;
+    std::size_t position = 0;
+    std::size_t filled = 0;
+    // Where the buffer and the last line that began before it start, counted
+    // from the start of the stream: enough to tell an error's column.
+    std::uint64_t buffer_start = 0;
+    std::uint64_t line_start = 0;
+    bool at_end = false;
+    bool failed = false;
+    // Kept here rather than in every TextValue, which stays small enough
+    // to be returned in registers.
+    BadCharacter bad; // after bad_text
+    unsigned char buffer[std::size_t{64} * 1024];
+};
+
+enum class TextStatus { value, exhausted, bad_text, read_error };
+
 struct TextValue {
     TextStatus status = TextStatus::exhausted;
     std::int32_t value = 0;
     // For bad_text: the 1-based line on which the value that failed began.
     std::uint64_t line = 0;
-    BadCharacter character; // for bad_text
 };
 
 void start_text_reader(TextReader& reader, std::FILE* file);

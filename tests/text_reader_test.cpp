@@ -95,9 +95,15 @@ TEST(TextReader, ValuesSpanningTheBufferBoundary)
 
 namespace {
 
+struct Stopped {
+    TextStatus status = TextStatus::value;
+    std::uint64_t line = 0;
+    BadCharacter character;
+};
+
 // Reads as the passes do, through the plain-line fast path where it applies,
 // and returns what stopped the reading.
-TextValue stop_of(const std::string& text)
+Stopped stop_of(const std::string& text)
 {
     std::FILE* file = stream_holding(text);
     static TextReader reader;
@@ -108,7 +114,7 @@ TextValue stop_of(const std::string& text)
         batch = read_text_words(reader, words, sizeof words / sizeof words[0]);
     } while (batch.stop.status == TextStatus::value);
     std::fclose(file);
-    return batch.stop;
+    return {batch.stop.status, batch.stop.line, reader.bad};
 }
 
 std::string repeated(const std::string& piece, std::size_t count)
@@ -146,7 +152,7 @@ TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)
         {"end of text after a sign on a long line", std::string(2 * buffer, ' ') + "-", 1, 2 * buffer + 2, -1, '-'},
     };
     for (const auto& c : cases) {
-        const TextValue stop = stop_of(c.text);
+        const Stopped stop = stop_of(c.text);
         EXPECT_EQ(stop.status, TextStatus::bad_text) << c.name;
         EXPECT_EQ(stop.line, c.line) << c.name;
         EXPECT_EQ(stop.character.column, c.column) << c.name;
@@ -163,7 +169,7 @@ TEST(TextReader, BadTextColumnsAcrossTheRefill)
     const std::string plain_lines = repeated("0000\n", buffer / 5 - 1); // ends 6 + buffer % 5 bytes short
     for (std::size_t lead = 0; lead <= 14; ++lead) {
         const std::string before = plain_lines + std::string(lead, '\n');
-        const TextValue stop = stop_of(before + "12 -;\n");
+        const Stopped stop = stop_of(before + "12 -;\n");
         const std::uint64_t line = buffer / 5 - 1 + lead + 1;
         EXPECT_EQ(stop.status, TextStatus::bad_text) << lead;
         EXPECT_EQ(stop.line, line) << lead;
@@ -172,7 +178,7 @@ TEST(TextReader, BadTextColumnsAcrossTheRefill)
         EXPECT_EQ(stop.character.sign, '-') << lead;
     }
     for (std::size_t lead = buffer - 6; lead <= buffer + 1; ++lead) {
-        const TextValue stop = stop_of(std::string(lead, '\n') + "1 2 ,");
+        const Stopped stop = stop_of(std::string(lead, '\n') + "1 2 ,");
         EXPECT_EQ(stop.line, lead + 1) << lead;
         EXPECT_EQ(stop.character.column, 5U) << lead;
         EXPECT_EQ(stop.character.found, ',') << lead;
@@ -184,15 +190,15 @@ TEST(TextReader, BadTextColumnsAcrossTheRefill)
 TEST(TextReader, BadTextKeepsTheBytesAfterTheCharacter)
 {
     const std::size_t buffer = sizeof(TextReader::buffer);
-    const TextValue mark = stop_of("\xEF\xBB\xBF"
-                                   "0001\n");
+    const Stopped mark = stop_of("\xEF\xBB\xBF"
+                                 "0001\n");
     EXPECT_EQ(mark.character.found, 0xEF);
     ASSERT_EQ(mark.character.next_count, 3U);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(mark.character.next), 3), "\xBB\xBF"
                                                                                   "0");
-    const TextValue last = stop_of("1 \xC3");
+    const Stopped last = stop_of("1 \xC3");
     EXPECT_EQ(last.character.next_count, 0U);
-    const TextValue cut = stop_of(std::string(buffer - 2, ' ') + "\xE2\x88\x92");
+    const Stopped cut = stop_of(std::string(buffer - 2, ' ') + "\xE2\x88\x92");
     EXPECT_EQ(cut.character.found, 0xE2);
     EXPECT_EQ(cut.character.column, buffer - 1);
     ASSERT_EQ(cut.character.next_count, 1U);
