@@ -21,6 +21,7 @@
 #include "conversion.h"
 #include "expected_forms.h"
 #include "memory_stream.h"
+#include "pass_reasons.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
 
@@ -41,6 +42,11 @@ struct OracleText {
     std::vector<std::uint16_t> words; // the low 16 bits of each value
     bool bad_text = false;
     std::uint64_t bad_line = 0;
+    // Where the character that stops the reading stands (the text's size
+    // for its end), and the sign before it, if any.
+    std::size_t text_size = 0;
+    std::size_t bad_offset = 0;
+    int bad_sign = 0;
 };
 
 bool is_scanf_space(unsigned char c)
@@ -48,12 +54,18 @@ bool is_scanf_space(unsigned char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The 1-based line on which the value after `position` begins.
-std::uint64_t line_of_next_value(const std::string& text, std::size_t position)
+std::size_t start_of_next_value(const std::string& text, std::size_t position)
 {
     while (position < text.size() && is_scanf_space(static_cast<unsigned char>(text[position]))) {
         ++position;
     }
+    return position;
+}
+
+// The 1-based line on which the value after `position` begins.
+std::uint64_t line_of_next_value(const std::string& text, std::size_t position)
+{
+    position = start_of_next_value(text, position);
     std::uint64_t line = 1;
     for (std::size_t i = 0; i < position; ++i) {
         line += text[i] == '\n' ? 1U : 0U;
@@ -64,6 +76,7 @@ std::uint64_t line_of_next_value(const std::string& text, std::size_t position)
 OracleText read_with_scanf(std::string text)
 {
     OracleText oracle;
+    oracle.text_size = text.size();
     std::FILE* file = open_source(text);
     for (;;) {
         const long before = std::ftell(file);
@@ -77,6 +90,13 @@ OracleText read_with_scanf(std::string text)
         if (got == 0) {
             oracle.bad_text = true;
             oracle.bad_line = line_of_next_value(text, static_cast<std::size_t>(before));
+            // No digit at all was read: a '0' would have been one, so the
+            // value's first character is it, or the one after its sign.
+            oracle.bad_offset = start_of_next_value(text, static_cast<std::size_t>(before));
+            if (oracle.bad_offset < text.size() && (text[oracle.bad_offset] == '+' || text[oracle.bad_offset] == '-')) {
+                oracle.bad_sign = static_cast<unsigned char>(text[oracle.bad_offset]);
+                ++oracle.bad_offset;
+            }
         }
         break;
     }
@@ -133,6 +153,25 @@ const std::string& plain_line_output(bool encode)
     return encode ? encoded : decoded;
 }
 
+// The column, the byte and the bytes after it that a pass reports for the
+// bad character at `at` in `text`, which the reason line must word whole.
+void check_bad_character(const std::string& text, std::size_t at, int sign, const PassResult& result)
+{
+    const BadCharacter& bad = result.character;
+    const std::size_t newline = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const std::size_t line_start = newline == std::string::npos ? 0 : newline + 1;
+    check(bad.column == at - line_start + 1, "bad text named the wrong column");
+    check(bad.found == (at < text.size() ? static_cast<unsigned char>(text[at]) : -1), "bad text named another byte");
+    check(bad.sign == sign, "bad text named the sign wrongly");
+    const std::size_t after = at < text.size() ? text.size() - at - 1 : 0;
+    check(bad.next_count <= 3 && bad.next_count <= after, "bad text kept bytes it cannot have read");
+    check(bad.next_count == 0 ||
+              text.compare(at + 1, bad.next_count, reinterpret_cast<const char*>(bad.next), bad.next_count) == 0,
+          "bad text kept other bytes than those after it");
+    const std::string reason = bad_text_reason("in.txt", result);
+    check(reason.find('\n') == reason.size() - 1, "the bad-text reason is not one line");
+}
+
 // `text` may start with `prefix_lines` "0000" lines that the oracle has not
 // read (see put_behind_plain_lines).
 void check_pass(std::string& text, const OracleText& oracle, bool encode, bool binary_output,
@@ -161,6 +200,7 @@ void check_pass(std::string& text, const OracleText& oracle, bool encode, bool b
     if (oracle.bad_text) {
         check(result.status == PassStatus::bad_text, "bad text was not reported");
         check(result.line == oracle.bad_line + prefix_lines, "bad text named the wrong line");
+        check_bad_character(text, text.size() - oracle.text_size + oracle.bad_offset, oracle.bad_sign, result);
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }

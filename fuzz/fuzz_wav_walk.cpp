@@ -4,7 +4,9 @@
 // may give; the stream walk must agree with it, and the copy must be exactly
 // the slice of the input that starts there: contiguous, never longer than
 // the declared size (so never the pad byte or a chunk after the data), and
-// cut short only by the end of the input.
+// cut short only by the end of the input. The walk must also keep the
+// input's first bytes and the fields of its first fmt chunk that holds them,
+// and the reason and warning lines must word whatever those are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "memory_stream.h"
 #include "wav_chunks.h"
+#include "wav_reasons.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ struct OracleWalk {
     WavStatus status = WavStatus::not_wav;
     std::size_t data_offset = 0;
     std::uint64_t data_size = 0;
+    bool have_fmt = false;
+    std::size_t fmt_offset = 0; // of the body of the first fmt chunk of 16 bytes or more
+    std::uint64_t fmt_size = 0;
 };
 
 std::uint64_t little_endian_at(const std::string& bytes, std::size_t offset, std::size_t width)
@@ -71,12 +77,45 @@ OracleWalk walk_in_memory(const std::string& bytes)
             walk.status = WavStatus::no_data_chunk;
             return walk;
         }
+        if (!walk.have_fmt && id_at(bytes, at, "fmt ") && size >= 16) {
+            walk.have_fmt = true;
+            walk.fmt_offset = at + 8;
+            walk.fmt_size = size;
+        }
         if (sixty_four && id_at(bytes, at, "ds64") && size >= 16) {
             have_ds64 = true;
             ds64_data_size = little_endian_at(bytes, at + 16, 8);
         }
         offset = next;
     }
+}
+
+void check_format(const std::string& bytes, const OracleWalk& oracle, const WavFormat& format)
+{
+    check(format.present == oracle.have_fmt, "the walk kept a fmt chunk where there is none, or none where there is");
+    if (!oracle.have_fmt) {
+        return;
+    }
+    const std::size_t at = oracle.fmt_offset;
+    check(format.tag == little_endian_at(bytes, at, 2) && format.channels == little_endian_at(bytes, at + 2, 2) &&
+              format.rate == little_endian_at(bytes, at + 4, 4) && format.bits == little_endian_at(bytes, at + 14, 2),
+          "the walk kept other fmt fields than the chunk's");
+    const bool extension = format.tag == 0xFFFE && oracle.fmt_size >= 40 && little_endian_at(bytes, at + 16, 2) >= 22;
+    check(format.has_extension == extension, "the walk read the extensible extension wrongly");
+    if (extension) {
+        check(format.valid_bits == little_endian_at(bytes, at + 18, 2) &&
+                  format.subformat == little_endian_at(bytes, at + 24, 2),
+              "the walk kept other extension fields than the chunk's");
+    }
+}
+
+void check_lines(const WavLocation& location)
+{
+    for (const std::string& line : {not_wav_reason("in.wav", location), format_warning("in.wav", location)}) {
+        check(line.empty() || line.find('\n') == line.size() - 1, "a reason or warning is not one line");
+    }
+    check(location.status != WavStatus::not_wav || !not_wav_reason("in.wav", location).empty(),
+          "a file that is not WAV has no reason");
 }
 
 } // namespace
@@ -91,12 +130,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* source = open_source(bytes);
     const WavLocation location = find_data_chunk(source);
     check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
+    const std::size_t head = bytes.size() < wav_head_bytes ? bytes.size() : wav_head_bytes;
+    check(location.head_count == head &&
+              bytes.compare(0, head, reinterpret_cast<const char*>(location.head), head) == 0,
+          "the walk kept other first bytes than the input's");
+    check_lines(location);
     if (location.status != WavStatus::found) {
         std::fclose(source);
         return 0;
     }
     check(location.data_size == oracle.data_size, "the chunk walk found another data size");
     check(std::ftell(source) == static_cast<long>(oracle.data_offset), "the walk stopped off the data chunk's body");
+    check_format(bytes, oracle, location.format);
 
     MemorySink sink;
     open_sink(sink);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "byte_writer.h"
+#include "file_kind.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
 
@@ -162,11 +163,14 @@ PassResult result_of(PassStatus status, std::uint64_t line = 0)
     return result;
 }
 
-PassResult result_of_text(const TextValue& last)
+PassResult result_of_text(const TextValue& last, const TextReader& reader)
 {
     switch (last.status) {
-    case TextStatus::bad_text:
-        return result_of(PassStatus::bad_text, last.line);
+    case TextStatus::bad_text: {
+        PassResult result = result_of(PassStatus::bad_text, last.line);
+        result.character = reader.bad;
+        return result;
+    }
     case TextStatus::read_error:
         return result_of(PassStatus::read_error);
     default:
@@ -186,12 +190,31 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
     }
 }
 
+// Raw samples have no header, so a header's magic at the start means a
+// container was given as samples. A bare MPEG frame sync does not count:
+// samples can begin with one by chance.
+const char* container_at_start(const Sample* samples, std::size_t bytes)
+{
+    const FileKind kind = file_kind_of(reinterpret_cast<const unsigned char*>(samples), bytes);
+    return kind == FileKind::mpeg_frame ? nullptr : file_kind_name(kind);
+}
+
+PassResult noting_container(PassResult result, const char* container)
+{
+    result.container = container;
+    return result;
+}
+
 PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
     Sample samples[block_values];
     Code codes[block_values];
-    for (;;) {
+    const char* container = nullptr;
+    for (bool first_block = true;; first_block = false) {
         const std::size_t got = std::fread(samples, 1, sizeof samples, source);
+        if (first_block) {
+            container = container_at_start(samples, got);
+        }
         const bool short_read = got < sizeof samples;
         const bool read_failed = short_read && std::ferror(source) != 0;
         std::size_t count = got / sizeof(Sample);
@@ -201,13 +224,14 @@ PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool bin
         samples_from_little_endian(samples, count);
         pcmz::encode_samples(samples, codes, count);
         if (!write_codes(writer, binary_output, codes, count)) {
-            return result_of(PassStatus::write_error);
+            return noting_container(result_of(PassStatus::write_error), container);
         }
         if (read_failed) {
-            return result_of(PassStatus::read_error);
+            return noting_container(result_of(PassStatus::read_error), container);
         }
         if (short_read) {
-            return result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete);
+            return noting_container(result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete),
+                                    container);
         }
     }
 }
@@ -233,7 +257,7 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
             return result_of(PassStatus::write_error);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result_of_text(batch.stop, reader);
         }
     }
 }
@@ -273,7 +297,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             return result_of(PassStatus::write_error);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result_of_text(batch.stop, reader);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text_reader.h"
+
 struct ConversionMode {
     bool encode = false;        // samples to codes; otherwise codes to samples
     bool binary_input = false;  // the source is binary; otherwise hex text
@@ -16,6 +18,10 @@ enum class PassStatus { complete, bad_text, half_sample, read_error, write_error
 struct PassResult {
     PassStatus status = PassStatus::complete;
     std::uint64_t line = 0; // for bad_text: the 1-based line of the bad value
+    BadCharacter character; // for bad_text
+    // When the first bytes of a binary sample source are a container's
+    // header, what it is ("a WAV file"); otherwise nullptr.
+    const char* container = nullptr;
 };
 
 // Both passes stream the source to the destination through fixed buffers and

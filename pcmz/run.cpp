@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "conversion.h"
+#include "pass_reasons.h"
 #include "program_files.h"
 
 namespace {
@@ -56,6 +57,7 @@ int report_pass(const PassResult& result, const char* source_path, const char* d
         return pcmz_success;
     case PassStatus::bad_text:
         std::printf("File(%s) Format Error in line %llu.\n", source_path, static_cast<unsigned long long>(result.line));
+        std::fputs(bad_text_reason(source_path, result).c_str(), stderr);
         return pcmz_conversion_error;
     case PassStatus::half_sample:
         std::printf("File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", source_path);
@@ -117,9 +119,10 @@ int run_pcmz(int argc, const char* const* argv)
     std::fclose(source);
     const bool closed = std::fclose(destination) == 0;
 
+    std::fputs(container_warning(source_path, result).c_str(), stderr);
     int status = report_pass(result, source_path, destination_path);
     if (status == pcmz_success && !closed) {
-        status = report_pass(PassResult{PassStatus::write_error, 0}, source_path, destination_path);
+        status = report_pass(PassResult{PassStatus::write_error, 0, {}, nullptr}, source_path, destination_path);
     }
     if (status == pcmz_success) {
         std::fputs("Conversion Succeed.\n\n", stdout);

@@ -1,17 +1,33 @@
 #include "text_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
 constexpr int end_of_input = -1;
 constexpr int value_width = 4;
 
+// The buffer is about to be overwritten: its last line start, if it holds
+// one, is kept as an offset so that a column can still be told after it.
+void keep_line_start(TextReader& reader)
+{
+    for (std::size_t i = reader.filled; i > 0; --i) {
+        if (reader.buffer[i - 1] == '\n') {
+            reader.line_start = reader.buffer_start + i;
+            break;
+        }
+    }
+    reader.buffer_start += reader.filled;
+}
+
 bool refill(TextReader& reader)
 {
     if (reader.at_end) {
         return false;
     }
+    keep_line_start(reader);
     reader.position = 0;
     reader.filled = std::fread(reader.buffer, 1, sizeof reader.buffer, reader.file);
     if (reader.filled == 0) {
@@ -113,6 +129,34 @@ TextValue stop_reading(const TextReader& reader, std::uint64_t line)
     return result;
 }
 
+// Columns are found by looking back only when an error needs one, so that
+// reading good text never counts them.
+std::uint64_t column_at(const TextReader& reader, std::size_t position)
+{
+    for (std::size_t i = position; i > 0; --i) {
+        if (reader.buffer[i - 1] == '\n') {
+            return position - i + 1;
+        }
+    }
+    return reader.buffer_start + position - reader.line_start + 1;
+}
+
+TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
+{
+    BadCharacter& character = reader.bad;
+    character = BadCharacter{};
+    character.column = column_at(reader, reader.position);
+    character.found = found;
+    character.sign = sign;
+    if (found != end_of_input) {
+        const std::size_t after = reader.position + 1;
+        const std::size_t count = std::min(reader.filled - after, sizeof character.next);
+        std::memcpy(character.next, reader.buffer + after, count);
+        character.next_count = static_cast<std::uint8_t>(count);
+    }
+    return stop_reading(reader, line);
+}
+
 // Most lines are four digits and a line end, which the width rule and the
 // white-space skip handle in one step; this runs over such lines with the
 // reader's position and line count in registers.
@@ -173,8 +217,11 @@ void start_text_reader(TextReader& reader, std::FILE* file)
     reader.line = 1;
     reader.position = 0;
     reader.filled = 0;
+    reader.buffer_start = 0;
+    reader.line_start = 0;
     reader.at_end = false;
     reader.failed = false;
+    reader.bad = BadCharacter{};
 }
 
 TextValue read_text_value(TextReader& reader)
@@ -196,8 +243,10 @@ TextValue read_text_value(TextReader& reader)
     const std::uint64_t line = reader.line;
     int width = value_width;
     bool negative = false;
+    int sign = 0;
     if (c == '+' || c == '-') {
         negative = c == '-';
+        sign = c;
         advance(reader);
         --width;
         c = peek(reader);
@@ -225,7 +274,7 @@ TextValue read_text_value(TextReader& reader)
         c = peek(reader);
     }
     if (!has_digits) {
-        return stop_reading(reader, line);
+        return stop_at_bad_character(reader, line, c, sign);
     }
     skip_white_space(reader);
     if (reader.failed) {

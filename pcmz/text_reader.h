@@ -6,13 +6,32 @@
 #include <cstdint>
 #include <cstdio>
 
+// The character at which bad text stops the reading. It stands on the line
+// on which the value that failed began.
+struct BadCharacter {
+    std::uint64_t column = 0; // 1-based, counted in bytes
+    int found = -1;           // the byte, or -1 for the end of the input
+    int sign = 0;             // '+' or '-' when the character follows one
+    // The bytes after it, as many as the buffer held (up to three): enough
+    // to tell a byte-order mark or a UTF-8 character.
+    unsigned char next[3] = {};
+    std::uint8_t next_count = 0;
+};
+
 struct TextReader {
     std::FILE* file = nullptr;
     std::uint64_t line = 1;
     std::size_t position = 0;
     std::size_t filled = 0;
+    // Where the buffer and the last line that began before it start, counted
+    // from the start of the stream: enough to tell an error's column.
+    std::uint64_t buffer_start = 0;
+    std::uint64_t line_start = 0;
     bool at_end = false;
     bool failed = false;
+    // Kept here rather than in every TextValue, which stays small enough
+    // to be returned in registers.
+    BadCharacter bad; // after bad_text
     unsigned char buffer[std::size_t{64} * 1024];
 };
 

@@ -4,6 +4,7 @@
 
 #include "program_files.h"
 #include "wav_chunks.h"
+#include "wav_reasons.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int run_riffpeel(int argc, const char* const* argv)
     const WavLocation location = find_data_chunk(source);
     if (location.status != WavStatus::found) {
         print_refusal(location.status, source_path);
+        std::fputs(not_wav_reason(source_path, location).c_str(), stderr);
         std::fclose(source);
         return riffpeel_source_refused;
     }
@@ -72,6 +74,7 @@ int run_riffpeel(int argc, const char* const* argv)
     std::printf("The output file %s was opened\n", destination_path);
 
     const CopyResult copied = copy_data_bytes(source, destination, location.data_size);
+    std::fputs(format_warning(source_path, location).c_str(), stderr);
     std::fclose(source);
     const bool closed = std::fclose(destination) == 0;
     if (copied.status == CopyStatus::read_error) {

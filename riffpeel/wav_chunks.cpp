@@ -9,6 +9,10 @@ constexpr std::size_t chunk_header_bytes = 8; // id, 32-bit size
 constexpr std::size_t ds64_sizes_bytes = 16;  // 64-bit RIFF size, 64-bit data size
 constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
 
+constexpr std::size_t fmt_basic_bytes = 16;    // tag, channels, rate, byte rate, frame, bits
+constexpr std::size_t fmt_extended_bytes = 40; // and the 22-byte extensible extension after its size
+constexpr std::uint16_t extensible_tag = 0xFFFE;
+
 // A byte used to go through a normalised level, x = (b - 128) / 128 + 1 in
 // single precision, and back as the integer part of x * 128 + 0.5. Every
 // step is exact for every byte, so the round trip is the identity and the
@@ -112,9 +116,30 @@ std::uint64_t data_chunk_count(std::uint32_t size, const Ds64& ds64)
     return ds64.present ? ds64.data_size : data_to_end;
 }
 
-WavLocation stop(WavStatus status)
+WavLocation stop(WavLocation walked, WavStatus status)
 {
-    return WavLocation{status, 0};
+    walked.status = status;
+    walked.data_size = 0;
+    return walked;
+}
+
+WavFormat format_of(const unsigned char* body, std::size_t count)
+{
+    WavFormat format;
+    if (count < fmt_basic_bytes) {
+        return format;
+    }
+    format.present = true;
+    format.tag = static_cast<std::uint16_t>(little_endian(body, 2));
+    format.channels = static_cast<std::uint16_t>(little_endian(body + 2, 2));
+    format.rate = static_cast<std::uint32_t>(little_endian(body + 4, 4));
+    format.bits = static_cast<std::uint16_t>(little_endian(body + 14, 2));
+    if (format.tag == extensible_tag && count >= fmt_extended_bytes && little_endian(body + 16, 2) >= 22) {
+        format.has_extension = true;
+        format.valid_bits = static_cast<std::uint16_t>(little_endian(body + 18, 2));
+        format.subformat = static_cast<std::uint16_t>(little_endian(body + 24, 2));
+    }
+    return format;
 }
 
 WavStatus chunk_body_status(ReadEnd end)
@@ -126,17 +151,20 @@ WavStatus chunk_body_status(ReadEnd end)
 
 WavLocation find_data_chunk(std::FILE* source)
 {
-    unsigned char header[riff_header_bytes];
-    ReadOutcome outcome = read_bytes(source, header, sizeof header);
+    static_assert(wav_head_bytes == riff_header_bytes);
+    WavLocation walked;
+    unsigned char* header = walked.head;
+    ReadOutcome outcome = read_bytes(source, header, riff_header_bytes);
+    walked.head_count = outcome.got;
     if (outcome.end == ReadEnd::failed) {
-        return stop(WavStatus::read_error);
+        return stop(walked, WavStatus::read_error);
     }
     if (outcome.end == ReadEnd::ended) {
-        return stop(WavStatus::not_wav);
+        return stop(walked, WavStatus::not_wav);
     }
     const bool sixty_four = is_id(header, "RF64") || is_id(header, "BW64");
     if ((!sixty_four && !is_id(header, "RIFF")) || !is_id(header + 8, "WAVE")) {
-        return stop(WavStatus::not_wav);
+        return stop(walked, WavStatus::not_wav);
     }
 
     Ds64 ds64;
@@ -144,16 +172,18 @@ WavLocation find_data_chunk(std::FILE* source)
         unsigned char chunk[chunk_header_bytes];
         outcome = read_bytes(source, chunk, sizeof chunk);
         if (outcome.end == ReadEnd::failed) {
-            return stop(WavStatus::read_error);
+            return stop(walked, WavStatus::read_error);
         }
         if (outcome.end == ReadEnd::ended) {
             // Ending between two chunks is a complete list without data;
             // ending inside a chunk header is a cut-off file.
-            return stop(outcome.got == 0 ? WavStatus::no_data_chunk : WavStatus::not_wav);
+            return stop(walked, outcome.got == 0 ? WavStatus::no_data_chunk : WavStatus::not_wav);
         }
         const auto size = static_cast<std::uint32_t>(little_endian(chunk + 4, 4));
         if (is_id(chunk, "data")) {
-            return WavLocation{WavStatus::found, data_chunk_count(size, ds64)};
+            walked.status = WavStatus::found;
+            walked.data_size = data_chunk_count(size, ds64);
+            return walked;
         }
         // At most 2^32: no overflow in 64 bits.
         std::uint64_t body = std::uint64_t{size} + (size & 1U);
@@ -161,15 +191,28 @@ WavLocation find_data_chunk(std::FILE* source)
             unsigned char sizes[ds64_sizes_bytes];
             outcome = read_bytes(source, sizes, sizeof sizes);
             if (outcome.end != ReadEnd::complete) {
-                return stop(chunk_body_status(outcome.end));
+                return stop(walked, chunk_body_status(outcome.end));
             }
             ds64.present = true;
             ds64.data_size = little_endian(sizes + 8, 8);
             body -= sizeof sizes;
         }
+        if (is_id(chunk, "fmt ") && !walked.format.present) {
+            // Read rather than skipped, as far as the extension goes: a
+            // short chunk leaves the format unknown, and the rest of a long
+            // one, with its pad byte, is skipped as any chunk is.
+            unsigned char fields[fmt_extended_bytes];
+            const std::size_t want = size < sizeof fields ? size : sizeof fields;
+            outcome = read_bytes(source, fields, want);
+            if (outcome.end != ReadEnd::complete) {
+                return stop(walked, chunk_body_status(outcome.end));
+            }
+            walked.format = format_of(fields, want);
+            body -= want;
+        }
         const ReadEnd skipped = skip_bytes(source, body);
         if (skipped != ReadEnd::complete) {
-            return stop(chunk_body_status(skipped));
+            return stop(walked, chunk_body_status(skipped));
         }
     }
 }

@@ -16,11 +16,31 @@ enum class WavStatus {
     read_error,    // the stream reported an error that is not the end of the source
 };
 
+// What the first fmt chunk of at least 16 bytes before the data says.
+struct WavFormat {
+    bool present = false;
+    std::uint16_t tag = 0; // 1 PCM, 3 float, 6 A-law, 7 mu-law, 0xFFFE extensible...
+    std::uint16_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 0;
+    // For the extensible tag, when its 22-byte extension is there.
+    bool has_extension = false;
+    std::uint16_t valid_bits = 0;
+    std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
+};
+
+inline constexpr std::size_t wav_head_bytes = 12;
+
 struct WavLocation {
     WavStatus status = WavStatus::not_wav;
     // Bytes to copy when found: the data chunk's size, the 64-bit size from
     // ds64 for an RF64/BW64 data chunk marked 0xFFFFFFFF, or data_to_end.
     std::uint64_t data_size = 0;
+    WavFormat format;
+    // The source's first bytes, as many as it has up to the header's 12:
+    // they tell what a file that is not a WAV file is.
+    unsigned char head[wav_head_bytes] = {};
+    std::size_t head_count = 0;
 };
 
 // Stands for "every byte up to the end of the source": the count given for
@@ -34,7 +54,8 @@ inline constexpr std::uint64_t data_to_end = UINT64_MAX;
 // and walks the chunks after it up to the header of the first "data" chunk,
 // skipping every other chunk with its pad byte. Other chunks and fields are
 // not examined (the RIFF size included, which streaming writers leave as a
-// placeholder), except the ds64 chunk of an RF64/BW64 file.
+// placeholder), except the ds64 chunk of an RF64/BW64 file and the format
+// fields of the first fmt chunk.
 WavLocation find_data_chunk(std::FILE* source);
 
 enum class CopyStatus {

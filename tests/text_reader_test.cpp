@@ -92,3 +92,117 @@ TEST(TextReader, ValuesSpanningTheBufferBoundary)
 }
 
 } // namespace
+
+namespace {
+
+struct Stopped {
+    TextStatus status = TextStatus::value;
+    std::uint64_t line = 0;
+    BadCharacter character;
+};
+
+// Reads as the passes do, through the plain-line fast path where it applies,
+// and returns what stopped the reading.
+Stopped stop_of(const std::string& text)
+{
+    std::FILE* file = stream_holding(text);
+    static TextReader reader;
+    static std::uint16_t words[4096];
+    start_text_reader(reader, file);
+    TextBatch batch;
+    do {
+        batch = read_text_words(reader, words, sizeof words / sizeof words[0]);
+    } while (batch.stop.status == TextStatus::value);
+    std::fclose(file);
+    return {batch.stop.status, batch.stop.line, reader.bad};
+}
+
+std::string repeated(const std::string& piece, std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)
+{
+    const std::size_t buffer = sizeof(TextReader::buffer);
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint64_t line;
+        std::uint64_t column;
+        int found;
+        int sign;
+    } cases[] = {
+        {"first byte", "#1\n", 1, 1, '#', 0},
+        {"after values on its line", "0001\n0002 0003,\n", 2, 10, ',', 0},
+        {"after a value it ends", "12G\n", 1, 3, 'G', 0},
+        {"tabs count one each", "\t\t;", 1, 3, ';', 0},
+        {"CR LF lines", "0001\r\n0002\r\n\r\n  z", 4, 3, 'z', 0},
+        {"white space after a sign", "1\n  - 5\n", 2, 4, ' ', '-'},
+        {"end of line after a sign", "1\n+\r\n", 2, 2, '\r', '+'},
+        {"end of text after a sign", "1\n\n-", 3, 2, -1, '-'},
+        {"after the plain-line fast path", repeated("0000\n", 100) + "00G0\n", 101, 3, 'G', 0},
+        {"fast path with CR LF", repeated("ABCD\r\n", 100) + "#\r\n", 101, 1, '#', 0},
+        {"a line longer than the buffer", std::string(buffer + 10, ' ') + "x", 1, buffer + 11, 'x', 0},
+        {"a long line after a first one", "1\n" + std::string(buffer + 10, ' ') + "x", 2, buffer + 11, 'x', 0},
+        {"end of text after a sign on a long line", std::string(2 * buffer, ' ') + "-", 1, 2 * buffer + 2, -1, '-'},
+    };
+    for (const auto& c : cases) {
+        const Stopped stop = stop_of(c.text);
+        EXPECT_EQ(stop.status, TextStatus::bad_text) << c.name;
+        EXPECT_EQ(stop.line, c.line) << c.name;
+        EXPECT_EQ(stop.character.column, c.column) << c.name;
+        EXPECT_EQ(stop.character.found, c.found) << c.name;
+        EXPECT_EQ(stop.character.sign, c.sign) << c.name;
+    }
+}
+
+// The bad character, its line's start and the value's start fall on either
+// side of the refill, after plain lines and after blank lines.
+TEST(TextReader, BadTextColumnsAcrossTheRefill)
+{
+    const std::size_t buffer = sizeof(TextReader::buffer);
+    const std::string plain_lines = repeated("0000\n", buffer / 5 - 1); // ends 6 + buffer % 5 bytes short
+    for (std::size_t lead = 0; lead <= 14; ++lead) {
+        const std::string before = plain_lines + std::string(lead, '\n');
+        const Stopped stop = stop_of(before + "12 -;\n");
+        const std::uint64_t line = buffer / 5 - 1 + lead + 1;
+        EXPECT_EQ(stop.status, TextStatus::bad_text) << lead;
+        EXPECT_EQ(stop.line, line) << lead;
+        EXPECT_EQ(stop.character.column, 5U) << lead;
+        EXPECT_EQ(stop.character.found, ';') << lead;
+        EXPECT_EQ(stop.character.sign, '-') << lead;
+    }
+    for (std::size_t lead = buffer - 6; lead <= buffer + 1; ++lead) {
+        const Stopped stop = stop_of(std::string(lead, '\n') + "1 2 ,");
+        EXPECT_EQ(stop.line, lead + 1) << lead;
+        EXPECT_EQ(stop.character.column, 5U) << lead;
+        EXPECT_EQ(stop.character.found, ',') << lead;
+    }
+}
+
+// The bytes after the bad one, as far as the buffer holds them: a UTF-8
+// character cut by the refill keeps only its first part.
+TEST(TextReader, BadTextKeepsTheBytesAfterTheCharacter)
+{
+    const std::size_t buffer = sizeof(TextReader::buffer);
+    const Stopped mark = stop_of("\xEF\xBB\xBF"
+                                 "0001\n");
+    EXPECT_EQ(mark.character.found, 0xEF);
+    ASSERT_EQ(mark.character.next_count, 3U);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mark.character.next), 3), "\xBB\xBF"
+                                                                                  "0");
+    const Stopped last = stop_of("1 \xC3");
+    EXPECT_EQ(last.character.next_count, 0U);
+    const Stopped cut = stop_of(std::string(buffer - 2, ' ') + "\xE2\x88\x92");
+    EXPECT_EQ(cut.character.found, 0xE2);
+    EXPECT_EQ(cut.character.column, buffer - 1);
+    ASSERT_EQ(cut.character.next_count, 1U);
+    EXPECT_EQ(cut.character.next[0], 0x88);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+#include "pass_reasons.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "command_words.h"
+#include "file_kind.h"
+
+namespace {
+
+std::string hex_bytes(const unsigned char* bytes, std::size_t count)
+{
+    std::string text;
+    char byte[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += byte;
+    }
+    return text;
+}
+
+// The bad byte and the ones after it that the reader still held.
+std::string bytes_from(const BadCharacter& bad, std::size_t count)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(bad.found)};
+    std::memcpy(bytes + 1, bad.next, count - 1);
+    return hex_bytes(bytes, count);
+}
+
+bool follows(const BadCharacter& bad, int first, int second)
+{
+    return bad.found == first && bad.next_count >= 1 && bad.next[0] == second;
+}
+
+bool is_utf8_byte_order_mark(const BadCharacter& bad)
+{
+    return follows(bad, 0xEF, 0xBB) && bad.next_count >= 2 && bad.next[1] == 0xBF;
+}
+
+// The code point of the UTF-8 sequence that starts at the bad byte, or -1
+// when the reader did not hold a whole, well-formed one.
+long utf8_code_point(const BadCharacter& bad, std::size_t& length)
+{
+    const auto lead = static_cast<unsigned>(bad.found);
+    length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || length > std::size_t{bad.next_count} + 1) {
+        return -1;
+    }
+    unsigned long point = lead & (0x7FU >> length);
+    for (std::size_t i = 0; i + 1 < length; ++i) {
+        if ((bad.next[i] & 0xC0U) != 0x80U) {
+            return -1;
+        }
+        point = point << 6U | (bad.next[i] & 0x3FU);
+    }
+    constexpr unsigned long shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < shortest[length] || point > 0x10FFFF || (point >= 0xD800 && point < 0xE000)) {
+        return -1;
+    }
+    return static_cast<long>(point);
+}
+
+const char* white_space_name(int c)
+{
+    switch (c) {
+    case ' ':
+        return "a space";
+    case '\t':
+        return "a tab";
+    case '\n':
+    case '\r':
+        return "the end of the line";
+    case '\v':
+        return "a vertical tab";
+    case '\f':
+        return "a form feed";
+    default:
+        return nullptr;
+    }
+}
+
+constexpr const char* digit_after_sign = ": a hex digit must follow the sign";
+constexpr const char* binary_hint = ": is the source binary? Then its form is b";
+
+// What was found, and what a reader of the message should know about it.
+std::string found_text(const BadCharacter& bad)
+{
+    const int c = bad.found;
+    const std::string after_sign = bad.sign != 0 ? std::string(" after '") + static_cast<char>(bad.sign) + "'" : "";
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(c) & 0xFFU);
+    if (c == -1) {
+        return "the end of the text" + after_sign + (bad.sign != 0 ? digit_after_sign : "");
+    }
+    if (is_utf8_byte_order_mark(bad)) {
+        return "a UTF-8 byte-order mark (EF BB BF)" + after_sign + ": save the text without one";
+    }
+    if (follows(bad, 0xFF, 0xFE) || follows(bad, 0xFE, 0xFF)) {
+        return "a UTF-16 byte-order mark (" + bytes_from(bad, 2) + ")" + after_sign + ": the text must be ASCII";
+    }
+    if (const char* name = white_space_name(c)) {
+        return name + after_sign + digit_after_sign;
+    }
+    if (c == '#') {
+        return "'#'" + after_sign + ": the text holds no comments";
+    }
+    if (c == ',' || c == ';') {
+        return (c == ',' ? "a comma" : "a semicolon") + after_sign + ": values are separated by white space";
+    }
+    if (c == 0) {
+        return "a NUL byte" + after_sign + ": is the source binary (form b) or UTF-16 text?";
+    }
+    if (c < 0x20 || c == 0x7F) {
+        return std::string("the control byte ") + byte + after_sign + binary_hint;
+    }
+    if (c < 0x80) {
+        return std::string("'") + static_cast<char>(c) + "'" + after_sign +
+               (bad.sign != 0 ? ", which is not a hex digit" : ", which cannot begin a hex value");
+    }
+    std::size_t length = 0;
+    const long point = utf8_code_point(bad, length);
+    if (point >= 0) {
+        char name[24];
+        std::snprintf(name, sizeof name, "U+%04lX", static_cast<unsigned long>(point));
+        return std::string("the character ") + name + " (UTF-8 " + bytes_from(bad, length) + ")" + after_sign +
+               ": the text must be ASCII";
+    }
+    return std::string("the byte ") + byte + after_sign + ", which is not ASCII" + binary_hint;
+}
+
+} // namespace
+
+std::string bad_text_reason(const char* source_path, const PassResult& result)
+{
+    char place[64];
+    std::snprintf(place, sizeof place, ": line %llu, column %llu: found ", static_cast<unsigned long long>(result.line),
+                  static_cast<unsigned long long>(result.character.column));
+    return std::string("pcmz: ") + source_path + place + found_text(result.character) + "\n";
+}
+
+std::string container_warning(const char* source_path, const PassResult& result)
+{
+    if (result.container == nullptr) {
+        return {};
+    }
+    std::string line = std::string("pcmz: warning: ") + source_path + " is " + result.container +
+                       ", not raw samples; its bytes are converted as they are, header included. ";
+    if (std::strcmp(result.container, file_kind_name(FileKind::wav)) != 0) {
+        return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
+    }
+    std::string raw = with_extension(source_path, ".raw");
+    if (raw == source_path) {
+        raw = with_extension(source_path, "-samples.raw");
+    }
+    return line + "riffpeel takes the samples out: riffpeel " + shell_word(source_path) + " " + shell_word(raw) + "\n";
+}

@@ -1,0 +1,18 @@
+// The lines pcmz adds on standard error to say why a pass stopped or what
+// looks wrong with its source. Each is a whole line, program name first and
+// newline last, or empty when there is nothing to say.
+#ifndef PCMZ_PASS_REASONS_H
+#define PCMZ_PASS_REASONS_H
+
+#include <string>
+
+#include "conversion.h"
+
+// For bad text: where the bad character stands and what it is.
+std::string bad_text_reason(const char* source_path, const PassResult& result);
+
+// For a binary sample source that is a container file: what it is and how
+// to take its samples out.
+std::string container_warning(const char* source_path, const PassResult& result);
+
+#endif

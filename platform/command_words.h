@@ -1,0 +1,43 @@
+// Pieces of the commands that both programs suggest in their warnings, so
+// that a user can paste them as they stand.
+#ifndef COMMAND_WORDS_H
+#define COMMAND_WORDS_H
+
+#include <string>
+
+// A path as one word of this platform's shell: as it is when it holds only
+// characters no shell gives a meaning, quoted otherwise.
+inline std::string shell_word(const std::string& path)
+{
+#ifdef _WIN32
+    constexpr const char* plain_characters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_+-.,/:@=\\";
+#else
+    constexpr const char* plain_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_+-.,/:@=";
+#endif
+    if (!path.empty() && path.find_first_not_of(plain_characters) == std::string::npos) {
+        return path;
+    }
+#ifdef _WIN32
+    return "\"" + path + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : path) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+#endif
+}
+
+// `path` with its last extension, if it has one, replaced by `extension`
+// ("in.wav" gives "in.raw"), or with `extension` added.
+inline std::string with_extension(const std::string& path, const std::string& extension)
+{
+    const std::size_t dot = path.rfind('.');
+    const std::size_t separator = path.find_last_of("/\\");
+    const bool has_extension =
+        dot != std::string::npos && dot > 0 && (separator == std::string::npos || dot > separator + 1);
+    return (has_extension ? path.substr(0, dot) : path) + extension;
+}
+
+#endif

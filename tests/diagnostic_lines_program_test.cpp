@@ -1,0 +1,169 @@
+// The reason and warning lines on standard error, end to end: the stdout
+// messages and the statuses stay as they were, and a clean run says nothing
+// there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "wav_fixture.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BothStreams {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The tests skip on Windows, whose shell this does not speak.
+BothStreams run_with_stderr([[maybe_unused]] const std::string& program,
+                            [[maybe_unused]] const std::vector<std::string>& arguments,
+                            [[maybe_unused]] const ScratchDirectory& dir)
+{
+    BothStreams run;
+#ifndef _WIN32
+    std::string command = "cd " + quote_argument(utf8_string(dir.path)) + " && " + quote_argument(program);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += quote_argument(argument);
+    }
+    command += " > ..stdout 2> ..stderr";
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = read_file(dir / "..stdout");
+    run.err = read_file(dir / "..stderr");
+    fs::remove(dir / "..stdout");
+    fs::remove(dir / "..stderr");
+#endif
+    return run;
+}
+
+class DiagnosticLines : public ::testing::Test {
+protected:
+    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
+    void SetUp() override
+    {
+#ifdef _WIN32
+        GTEST_SKIP() << "the shell redirection here is POSIX";
+#endif
+    }
+
+    BothStreams pcmz(const std::vector<std::string>& arguments) const
+    {
+        return run_with_stderr(PCMZ_PROGRAM, arguments, dir);
+    }
+    BothStreams riffpeel(const std::vector<std::string>& arguments) const
+    {
+        return run_with_stderr(RIFFPEEL_PROGRAM, arguments, dir);
+    }
+};
+
+const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
+                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
+
+std::string fmt(std::uint16_t tag, unsigned bits)
+{
+    const unsigned frame = (bits + 7) / 8;
+    return le_bytes(tag, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(std::uint64_t{8000} * frame, 4) +
+           le_bytes(frame, 2) + le_bytes(bits, 2);
+}
+
+TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
+{
+    write_file(dir / "bad.txt", "0001\n0002 # two\n");
+    BothStreams run = pcmz({"e", "t", "bad.txt", "b", "out.cod"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, "File(bad.txt) Format Error in line 2.\n");
+    EXPECT_EQ(run.err, "pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n");
+
+    const std::string wav = wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", std::string(8, '\0'))});
+    write_file(dir / "in.wav", wav);
+    run = pcmz({"e", "b", "in.wav", "b", "out.cod"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Conversion Succeed.\n\n");
+    EXPECT_EQ(run.err, "pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, "
+                       "header included. riffpeel takes the samples out: riffpeel in.wav in.raw\n");
+    EXPECT_EQ(read_file(dir / "out.cod").size(), wav.size() / 2);
+
+    write_file(dir / "in.raw", std::string("\x00\x00\x64\x00", 4));
+    for (const auto& arguments : {std::vector<std::string>{"e", "b", "in.raw", "t", "out.txt"},
+                                  std::vector<std::string>{"d", "t", "out.txt", "b", "back.raw"},
+                                  std::vector<std::string>{"d", "b", "in.wav", "b", "back.raw"}}) {
+        run = pcmz(arguments);
+        EXPECT_EQ(run.status, 0) << arguments[2];
+        EXPECT_EQ(run.err, "") << arguments[2];
+    }
+}
+
+TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
+{
+    const std::string opened = "The source file in.wav was opened\nThe output file out.raw was opened\n";
+    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(7, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
+    BothStreams run = riffpeel({"in.wav", "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner + opened);
+    EXPECT_EQ(run.err, "riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
+                       "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n");
+    EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
+
+    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", "abcd")}));
+    run = riffpeel({"in.wav", "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, banner + opened);
+    EXPECT_EQ(run.err, "");
+
+    write_file(dir / "in.flac", "fLaC" + std::string(40, '\0'));
+    run = riffpeel({"in.flac", "new.raw"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.out, banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n");
+    EXPECT_EQ(run.err, "riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n");
+    EXPECT_FALSE(fs::exists(dir / "new.raw"));
+}
+
+// The warning's sox command, run as printed, makes a file that riffpeel
+// copies without a warning.
+TEST_F(DiagnosticLines, TheSuggestedSoxCommandMakes16BitPcm)
+{
+    if (std::system("sox --version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    const struct {
+        const char* options;
+        const char* format;
+    } cases[] = {
+        {"-b 8", "8-bit unsigned PCM"}, {"-b 24 -c 2", "24-bit PCM"}, {"-e floating-point -b 32", "32-bit float"},
+        {"-e mu-law", "mu-law"},        {"-e a-law", "A-law"},        {"-e ima-adpcm", "IMA ADPCM"},
+        {"-b 32 -c 6", "32-bit PCM"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string("it's ") + c.format + ".wav";
+        const std::string make = "cd " + quote_argument(utf8_string(dir.path)) + " && sox -n -r 8000 " + c.options +
+                                 " " + quote_argument(name) + " synth 0.05 sine 440 2> /dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        BothStreams run = riffpeel({name, "out.raw"});
+        EXPECT_EQ(run.status, 0) << c.format;
+        EXPECT_NE(run.err.find(std::string(" holds ") + c.format), std::string::npos) << run.err;
+        const std::string marker = "16-bit PCM of it: ";
+        const std::size_t at = run.err.find(marker);
+        ASSERT_NE(at, std::string::npos) << run.err;
+        const std::string sox = run.err.substr(at + marker.size(), run.err.size() - at - marker.size() - 1);
+        const std::string convert = "cd " + quote_argument(utf8_string(dir.path)) + " && " + sox + " 2> /dev/null";
+        ASSERT_EQ(std::system(convert.c_str()), 0) << sox;
+        run = riffpeel({std::string("it's ") + c.format + "-16bit.wav", "out.raw"});
+        EXPECT_EQ(run.status, 0) << c.format;
+        EXPECT_EQ(run.err, "") << c.format;
+    }
+}
+
+} // namespace

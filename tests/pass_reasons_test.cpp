@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "conversion.h"
+#include "pass_reasons.h"
+#include "temp_stream.h"
+#include "wav_fixture.h"
+
+namespace {
+
+PassResult encode(bool binary_input, const std::string& source_bytes, std::string* written = nullptr)
+{
+    ConversionMode mode;
+    mode.encode = true;
+    mode.binary_input = binary_input;
+    mode.binary_output = true;
+    std::FILE* source = stream_holding(source_bytes);
+    std::FILE* destination = temp_stream();
+    const PassResult result = encode_pass(source, destination, mode);
+    if (written != nullptr) {
+        *written = stream_contents(destination);
+    }
+    std::fclose(source);
+    std::fclose(destination);
+    return result;
+}
+
+TEST(BadTextReason, NamesWhatWasFoundWhere)
+{
+    const struct {
+        std::string text;
+        std::string reason; // after "pcmz: in.txt: "
+    } cases[] = {
+        {"0001\n12 G\n", "line 2, column 4: found 'G', which cannot begin a hex value"},
+        {"-G", "line 1, column 2: found 'G' after '-', which is not a hex digit"},
+        {"\xEF\xBB\xBF"
+         "0001\n",
+         "line 1, column 1: found a UTF-8 byte-order mark (EF BB BF): save the text without one"},
+        {"\xFF\xFE"
+         "0",
+         "line 1, column 1: found a UTF-16 byte-order mark (FF FE): the text must be ASCII"},
+        {std::string("0\0"
+                     "1\0",
+                     4),
+         "line 1, column 2: found a NUL byte: is the source binary (form b) or UTF-16 text?"},
+        {"0001\n0002 # two\n", "line 2, column 6: found '#': the text holds no comments"},
+        {"0001,0002\n", "line 1, column 5: found a comma: values are separated by white space"},
+        {"1;2", "line 1, column 2: found a semicolon: values are separated by white space"},
+        {"1\n\n  +\t5", "line 3, column 4: found a tab after '+': a hex digit must follow the sign"},
+        {"- 5", "line 1, column 2: found a space after '-': a hex digit must follow the sign"},
+        {"1\n-\r\n", "line 2, column 2: found the end of the line after '-': a hex digit must follow the sign"},
+        {"1\n-", "line 2, column 2: found the end of the text after '-': a hex digit must follow the sign"},
+        {"-\v", "line 1, column 2: found a vertical tab after '-': a hex digit must follow the sign"},
+        {"\x1B[0m", "line 1, column 1: found the control byte 0x1B: is the source binary? Then its form is b"},
+        {"12\xE2\x88\x92"
+         "5",
+         "line 1, column 3: found the character U+2212 (UTF-8 E2 88 92): the text must be ASCII"},
+        {"\xC2\xA0", "line 1, column 1: found the character U+00A0 (UTF-8 C2 A0): the text must be ASCII"},
+        {"\xF0\x9F\x8E\xB5",
+         "line 1, column 1: found the character U+1F3B5 (UTF-8 F0 9F 8E B5): the text must be ASCII"},
+        {"\x9A\x01",
+         "line 1, column 1: found the byte 0x9A, which is not ASCII: is the source binary? Then its form is b"},
+        {"\xC3", "line 1, column 1: found the byte 0xC3, which is not ASCII: is the source binary? Then its form is b"},
+        {"\xE0\x80\x80", // an overlong form is no character
+         "line 1, column 1: found the byte 0xE0, which is not ASCII: is the source binary? Then its form is b"},
+    };
+    for (const auto& c : cases) {
+        const PassResult result = encode(false, c.text);
+        ASSERT_EQ(result.status, PassStatus::bad_text) << c.reason;
+        EXPECT_EQ(bad_text_reason("in.txt", result), "pcmz: in.txt: " + c.reason + "\n");
+    }
+}
+
+TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
+{
+    const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
+    const std::string rf64 = wav_file("RF64", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
+    const std::string elsewhere =
+        ", not raw samples; its bytes are converted as they are, header included. Make a WAV "
+        "file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
+    const std::string wave64("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
+    const struct {
+        const char* path;
+        std::string bytes;
+        std::string warning; // after "pcmz: warning: PATH is "
+    } cases[] = {
+        {"in.wav", wav,
+         "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
+         "samples out: riffpeel in.wav in.raw\n"},
+        {"dir.x/take", rf64,
+         "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
+         "samples out: riffpeel dir.x/take dir.x/take.raw\n"},
+        {"in.raw", wav,
+         "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
+         "samples out: riffpeel in.raw in-samples.raw\n"},
+        {"in.flac", "fLaC" + std::string(40, '\0'), "a FLAC file" + elsewhere},
+        {"in.ogg", "OggS" + std::string(40, '\0'), "an Ogg file" + elsewhere},
+        {"in.mp3", "ID3\x04" + std::string(40, '\0'), "an MP3 file (ID3 tag)" + elsewhere},
+        {"in.aif", "FORM" + le_bytes(30, 4) + "AIFF" + std::string(30, '\0'), "an AIFF file" + elsewhere},
+        {"in.aifc", "FORM" + le_bytes(30, 4) + "AIFC" + std::string(30, '\0'), "an AIFF-C file" + elsewhere},
+        {"in.wav", "RIFX" + le_bytes(30, 4) + "WAVE" + std::string(30, '\0'),
+         "a big-endian RIFF file (RIFX)" + elsewhere},
+        {"in.avi", "RIFF" + le_bytes(30, 4) + "AVI " + std::string(30, '\0'),
+         "a RIFF file that is not WAVE" + elsewhere},
+        {"in.w64", wave64 + std::string(30, '\0'), "a Wave64 file" + elsewhere},
+        {"in.au", ".snd" + std::string(30, '\0'), "a Sun/NeXT audio file (.au)" + elsewhere},
+    };
+    for (const auto& c : cases) {
+        std::string written;
+        const PassResult result = encode(true, c.bytes, &written);
+        EXPECT_EQ(result.status, PassStatus::complete) << c.path;
+        EXPECT_EQ(written.size(), c.bytes.size() / 2) << c.path; // converted all the same
+        EXPECT_EQ(container_warning(c.path, result), std::string("pcmz: warning: ") + c.path + " is " + c.warning);
+    }
+}
+
+TEST(ContainerWarning, NoneForSamplesOrText)
+{
+    const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
+    const struct {
+        const char* name;
+        bool binary_input;
+        std::string bytes;
+    } cases[] = {
+        {"samples", true, std::string("\x00\x00\x64\x00\x18\xFC", 6)},
+        {"no samples", true, ""},
+        {"fewer bytes than a header", true, "RIFF"},
+        // Samples FBFF 1090 are an MPEG frame header by chance.
+        {"an MPEG frame sync", true, std::string("\xFF\xFB\x90\x10\x00\x00", 6)},
+        {"a header further in", true, std::string(2, '\0') + wav},
+        {"text", false, "0000\n0064\n"},
+    };
+    for (const auto& c : cases) {
+        const PassResult result = encode(c.binary_input, c.bytes);
+        EXPECT_EQ(container_warning("in.raw", result), "") << c.name;
+    }
+    ConversionMode mode;
+    mode.binary_input = true;
+    mode.binary_output = true;
+    std::FILE* source = stream_holding(wav);
+    std::FILE* destination = temp_stream();
+    EXPECT_EQ(container_warning("in.cod", decode_pass(source, destination, mode)), "");
+    std::fclose(source);
+    std::fclose(destination);
+}
+
+} // namespace
