@@ -9,6 +9,7 @@
 #include "block_codec.h"
 #include "byte_writer.h"
 #include "pcmz/codec.h"
+#include "program_files.h"
 #include "text_reader.h"
 
 namespace {
@@ -144,11 +145,33 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
     return !writer.failed;
 }
 
+// About 350 KiB in all: static rather than on the stack, which may be
+// smaller than that, and with no allocation that could fail once the
+// destination has been truncated.
+struct PassBuffers {
+    ByteWriter writer;
+    TextReader reader;
+    std::uint16_t words[block_values];
+    Sample samples[block_values];
+    Code codes[block_values];
+};
+
+PassBuffers pass_buffers;
+
 PassResult finish_pass(ByteWriter& writer, PassResult result)
 {
-    if (!flush_byte_writer(writer) && result.status == PassStatus::complete) {
+    if (!flush_byte_writer(writer)) {
+        result.write_failed = true;
+    }
+    if (result.write_failed && result.status == PassStatus::complete) {
         result.status = PassStatus::write_error;
     }
+    return result;
+}
+
+PassResult write_failed_with(PassResult result)
+{
+    result.write_failed = true;
     return result;
 }
 
@@ -186,37 +209,41 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
 
 PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    Sample samples[block_values];
-    Code codes[block_values];
+    Sample* samples = pass_buffers.samples;
+    Code* codes = pass_buffers.codes;
     for (;;) {
-        const std::size_t got = std::fread(samples, 1, sizeof samples, source);
-        const bool short_read = got < sizeof samples;
-        const bool read_failed = short_read && std::ferror(source) != 0;
+        const platform::ReadOutcome read = platform::read_full(source, samples, sizeof pass_buffers.samples);
+        const std::size_t got = read.got;
+        const bool short_read = read.end != platform::ReadEnd::complete;
+        const bool read_failed = read.end == platform::ReadEnd::failed;
         std::size_t count = got / sizeof(Sample);
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
         samples_from_little_endian(samples, count);
         encode_block(samples, codes, count);
-        if (!write_codes(writer, binary_output, codes, count)) {
-            return result_of(PassStatus::write_error);
-        }
+        PassResult result = result_of(PassStatus::complete);
         if (read_failed) {
-            return result_of(PassStatus::read_error);
+            result = result_of(PassStatus::read_error);
+        } else if (short_read && got % 2 != 0) {
+            result = result_of(PassStatus::half_sample);
+        }
+        if (!write_codes(writer, binary_output, codes, count)) {
+            return write_failed_with(result);
         }
         if (short_read) {
-            return result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete);
+            return result;
         }
     }
 }
 
 PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    TextReader reader;
+    TextReader& reader = pass_buffers.reader;
     start_text_reader(reader, source);
-    std::uint16_t words[block_values];
-    Sample samples[block_values];
-    Code codes[block_values];
+    std::uint16_t* words = pass_buffers.words;
+    Sample* samples = pass_buffers.samples;
+    Code* codes = pass_buffers.codes;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values);
         const bool stopped_early = batch.stop.status != TextStatus::value && batch.stop.status != TextStatus::exhausted;
@@ -227,38 +254,44 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
             samples[i] = static_cast<Sample>(words[i]);
         }
         encode_block(samples, codes, count);
+        const PassResult result = result_of_text(batch.stop);
         if (!write_codes(writer, binary_output, codes, count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result;
         }
     }
 }
 
 PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    Code codes[block_values];
-    Sample samples[block_values];
+    Code* codes = pass_buffers.codes;
+    Sample* samples = pass_buffers.samples;
     for (;;) {
-        const std::size_t count = std::fread(codes, 1, sizeof codes, source);
+        const platform::ReadOutcome read = platform::read_full(source, codes, sizeof pass_buffers.codes);
+        const bool read_failed = read.end == platform::ReadEnd::failed;
+        // The pair in progress is not completed; a lone last code at the
+        // end of the source is decoded alone.
+        const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
         decode_block(codes, samples, count);
+        const PassResult result = result_of(read_failed ? PassStatus::read_error : PassStatus::complete);
         if (!write_samples(writer, binary_output, samples, count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
-        if (count < sizeof codes) {
-            return result_of(std::ferror(source) != 0 ? PassStatus::read_error : PassStatus::complete);
+        if (read.end != platform::ReadEnd::complete) {
+            return result;
         }
     }
 }
 
 PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    TextReader reader;
+    TextReader& reader = pass_buffers.reader;
     start_text_reader(reader, source);
-    std::uint16_t words[block_values / 2];
-    Code codes[block_values];
-    Sample samples[block_values];
+    std::uint16_t* words = pass_buffers.words;
+    Code* codes = pass_buffers.codes;
+    Sample* samples = pass_buffers.samples;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
         // A text code value is a pair: the first code in its low byte.
@@ -267,11 +300,12 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
         }
         decode_block(codes, samples, 2 * batch.count);
+        const PassResult result = result_of_text(batch.stop);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop);
+            return result;
         }
     }
 }
@@ -280,7 +314,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
 
 PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
 {
-    ByteWriter writer;
+    ByteWriter& writer = pass_buffers.writer;
     start_byte_writer(writer, destination);
     const PassResult result = mode.binary_input ? encode_binary_samples(source, writer, mode.binary_output)
                                                 : encode_text_samples(source, writer, mode.binary_output);
@@ -289,7 +323,7 @@ PassResult encode_pass(std::FILE* source, std::FILE* destination, const Conversi
 
 PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
 {
-    ByteWriter writer;
+    ByteWriter& writer = pass_buffers.writer;
     start_byte_writer(writer, destination);
     const PassResult result = mode.binary_input ? decode_binary_codes(source, writer, mode.binary_output)
                                                 : decode_text_codes(source, writer, mode.binary_output);

@@ -16,10 +16,14 @@ enum class PassStatus { complete, bad_text, half_sample, read_error, write_error
 struct PassResult {
     PassStatus status = PassStatus::complete;
     std::uint64_t line = 0; // for bad_text: the 1-based line of the bad value
+    // A write or the flush failed: status is then write_error, or the
+    // source's own fault where the source had one too.
+    bool write_failed = false;
 };
 
 // Both passes stream the source to the destination through fixed buffers and
-// flush the destination before they return; neither closes a stream.
+// flush the destination before they return; neither closes a stream. The
+// buffers are static, so one pass runs at a time.
 PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
 PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
 
