@@ -246,13 +246,19 @@ FileIdentity destination_identity(const char* destination_path)
 
 OpenResult open_source_path(const char* path, const char* destination_path, OwnedStream& source)
 {
-    // Without O_NONBLOCK, opening a FIFO would wait here for a writer before
-    // the destination could be looked at.
-    int descriptor = open_retrying(path, O_RDONLY | O_NONBLOCK);
+    // Opening a FIFO waits for its writer, which would never come if it is
+    // the destination as well: that is told from the names first. Opening
+    // it without waiting instead would lose a writer that comes and goes
+    // before the reading starts. The open files are compared again later.
+    const FileIdentity named = identify_path(path);
+    if (named.kind == FileKind::fifo && same_file(named, destination_identity(destination_path))) {
+        return OpenResult{OpenStatus::is_source, 0};
+    }
+    const int descriptor = open_retrying(path, O_RDONLY);
     if (descriptor < 0) {
         return failure(errno);
     }
-    FileIdentity identity = identify(descriptor);
+    const FileIdentity identity = identify(descriptor);
     if (!identity.known) {
         const int error = errno;
         discard_descriptor(descriptor);
@@ -261,30 +267,6 @@ OpenResult open_source_path(const char* path, const char* destination_path, Owne
     if (identity.kind == FileKind::directory) {
         discard_descriptor(descriptor);
         return failure(EISDIR);
-    }
-    if (identity.kind == FileKind::fifo) {
-        if (same_file(identity, destination_identity(destination_path))) {
-            discard_descriptor(descriptor);
-            return OpenResult{OpenStatus::is_source, 0};
-        }
-        // Read without waiting, a FIFO with no writer yet would end at
-        // once; opened again it waits for its writer as it should.
-        const int waiting = open_retrying(path, O_RDONLY);
-        discard_descriptor(descriptor);
-        if (waiting < 0) {
-            return failure(errno);
-        }
-        descriptor = waiting;
-        identity = identify(descriptor);
-        if (!identity.known) {
-            const int error = errno;
-            discard_descriptor(descriptor);
-            return failure(error);
-        }
-    } else if (!clear_non_blocking(descriptor)) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
     }
     return adopt(descriptor, "rb", identity, source);
 }

@@ -64,10 +64,9 @@ bool names_standard_output(const char* path);
 bool destination_is_standard_output(const char* destination_path);
 
 // Opens the source for binary reading, `-` being standard input, and
-// refuses a directory (EISDIR). A FIFO is opened without waiting first, and
-// refused as is_source when the destination names the same FIFO: waiting
-// for a writer there would never end. Otherwise it waits for its writer, as
-// opening a FIFO does.
+// refuses a directory (EISDIR). A FIFO waits for its writer, as opening one
+// does, except that it is refused as is_source first when the destination
+// names the same FIFO: no writer would ever come.
 OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source);
 
 // Opens the destination for binary writing, `-` being standard output. The
