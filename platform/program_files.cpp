@@ -83,8 +83,6 @@ bool comparable(const FileIdentity& identity)
     return identity.known;
 }
 #else
-using SystemSize = std::size_t;
-
 ssize_t system_read(int descriptor, void* bytes, std::size_t count)
 {
     return ::read(descriptor, bytes, count);

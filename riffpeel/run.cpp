@@ -136,8 +136,10 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
     // that is refused never creates or truncates the destination.
     outcome.location = find_data_chunk(source.file);
     outcome.source = source_fault_of(outcome.location.status);
-    if (outcome.source != SourceFault::none) {
+    if (outcome.source == SourceFault::read_error) {
         outcome.source_error = platform::last_read_error();
+    }
+    if (outcome.source != SourceFault::none) {
         return outcome;
     }
     platform::OwnedStream destination;

@@ -78,6 +78,8 @@ int open_next(const char* name, const char* path, int flags, mode_t mode)
 
 extern "C" {
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 ssize_t read(int descriptor, void* bytes, size_t count)
 {
     if (descriptor > 2 && strikes("read")) {
@@ -87,6 +89,8 @@ ssize_t read(int descriptor, void* bytes, size_t count)
     return next<ssize_t (*)(int, void*, size_t)>("read")(descriptor, bytes, count);
 }
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 ssize_t write(int descriptor, const void* bytes, size_t count)
 {
     if (descriptor > 2 && strikes("write")) {
@@ -96,6 +100,8 @@ ssize_t write(int descriptor, const void* bytes, size_t count)
     return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
 }
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int close(int descriptor)
 {
     if (descriptor > 2 && strikes("close")) {
@@ -120,6 +126,8 @@ int fclose(FILE* stream)
     return closed;
 }
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int fstat(int descriptor, struct stat* status)
 {
     if (descriptor > 2 && strikes("fstat")) {
@@ -129,6 +137,8 @@ int fstat(int descriptor, struct stat* status)
     return next<int (*)(int, struct stat*)>("fstat")(descriptor, status);
 }
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open(const char* path, int flags, ...)
 {
     mode_t mode = 0;
@@ -141,6 +151,8 @@ int open(const char* path, int flags, ...)
     return open_next("open", path, flags, mode);
 }
 
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open64(const char* path, int flags, ...)
 {
     mode_t mode = 0;

@@ -207,6 +207,7 @@ TEST_F(Streams, FaultsOnBothSidesAreBothReported)
     EXPECT_EQ(bad.errors, "pcmz: /dev/full: No space left on device\n");
 }
 
+#ifdef FAULT_LIBRARY
 // Runs a command with the fault injection library preloaded.
 std::string with_fault(const std::string& call, int error, int skip, int every, const std::string& command)
 {
@@ -321,6 +322,8 @@ TEST_F(Streams, ReadErrorInsideAPairWritesNoHalfPair)
                                  "The source file long.wav could not be read\n"
                                  "The output file /dev/full could not be written\n");
 }
+
+#endif
 
 // A terminal gives one end-of-file per Ctrl-D: a run must end on the first.
 TEST_F(Streams, TerminalSourceEndsOnOneEndOfFile)
