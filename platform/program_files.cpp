@@ -64,6 +64,8 @@ FileIdentity identify(int descriptor)
     default:
         break;
     }
+    // A file on a disk: one whose identity cannot be read is refused.
+    identity.kind = FileKind::regular;
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileInformationByHandle(handle, &information) == 0) {
         errno = EIO;
@@ -307,6 +309,10 @@ OpenResult open_source_path(const char* path, const char* /*destination_path*/, 
         return failure(errno);
     }
     const FileIdentity identity = identify(descriptor);
+    if (identity.kind == FileKind::regular && !identity.known) {
+        discard_descriptor(descriptor);
+        return failure(EIO);
+    }
     if (identity.kind == FileKind::directory) {
         discard_descriptor(descriptor);
         return failure(EISDIR);
@@ -553,7 +559,6 @@ Messages messages_for(const char* program, const char* destination_path)
 void print_message(const Messages& messages, const char* format, const char* path)
 {
     // The formats are the programs' own fixed texts.
-    // NOLINTNEXTLINE(clang-diagnostic-format-nonliteral)
     std::fprintf(messages.stream, format, path);
 }
 

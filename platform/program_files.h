@@ -66,7 +66,8 @@ bool destination_is_standard_output(const char* destination_path);
 // Opens the source for binary reading, `-` being standard input, and
 // refuses a directory (EISDIR). A FIFO waits for its writer, as opening one
 // does, except that it is refused as is_source first when the destination
-// names the same FIFO: no writer would ever come.
+// names the same FIFO: no writer would ever come. Such a FIFO is never
+// opened. On Windows a disk file whose identity cannot be read is refused.
 OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source);
 
 // Opens the destination for binary writing, `-` being standard output. The

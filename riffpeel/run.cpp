@@ -126,11 +126,12 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
         outcome.source_error = source_opened.error;
         return outcome;
     }
-    platform::print_message(messages, "The source file %s was opened\n", paths.source);
     if (source_opened.status == platform::OpenStatus::is_source) {
+        // A FIFO named twice, refused before it is opened.
         outcome.destination = DestinationFault::is_source;
         return outcome;
     }
+    platform::print_message(messages, "The source file %s was opened\n", paths.source);
 
     // The header is walked before the destination is opened, so a source
     // that is refused never creates or truncates the destination.

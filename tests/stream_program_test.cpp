@@ -161,8 +161,7 @@ TEST_F(Streams, SameFileOfEveryKindIsRefused)
         {pcmz({"e", "b", "soft", "b", "hard"}), "File(hard) Is The Source File.\n"},
         {pcmz({"e", "b", "-", "b", "in.raw"}) + " < in.raw", "File(in.raw) Is The Source File.\n"},
         {pcmz({"e", "b", "-", "b", "-"}) + " < in.raw 1<> in.raw", ""},
-        {riffpeel({"fifo", "soft"}), banner + "The source file fifo was opened\n"
-                                              "The output file soft is the source file\n"},
+        {riffpeel({"fifo", "soft"}), banner + "The output file soft is the source file\n"},
         {riffpeel({"-", "in.wav"}) + " < in.wav", banner + "The source file - was opened\n"
                                                            "The output file in.wav is the source file\n"},
     };
