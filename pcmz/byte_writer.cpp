@@ -1,5 +1,7 @@
 #include "byte_writer.h"
 
+#include "program_files.h"
+
 namespace {
 
 bool write_out_buffer(ByteWriter& writer)
@@ -7,7 +9,7 @@ bool write_out_buffer(ByteWriter& writer)
     if (writer.failed) {
         return false;
     }
-    if (writer.used != 0 && std::fwrite(writer.buffer, 1, writer.used, writer.file) != writer.used) {
+    if (writer.used != 0 && !platform::write_all(writer.file, writer.buffer, writer.used)) {
         writer.failed = true;
     }
     writer.used = 0;

@@ -9,6 +9,7 @@
 #include "byte_writer.h"
 #include "file_kind.h"
 #include "pcmz/codec.h"
+#include "program_files.h"
 #include "text_reader.h"
 
 using pcmz::Code;
@@ -147,11 +148,33 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
     return !writer.failed;
 }
 
+// About 350 KiB in all: static rather than on the stack, which may be
+// smaller than that, and with no allocation that could fail once the
+// destination has been truncated.
+struct PassBuffers {
+    ByteWriter writer;
+    TextReader reader;
+    std::uint16_t words[block_values];
+    Sample samples[block_values];
+    Code codes[block_values];
+};
+
+PassBuffers pass_buffers;
+
 PassResult finish_pass(ByteWriter& writer, PassResult result)
 {
-    if (!flush_byte_writer(writer) && result.status == PassStatus::complete) {
+    if (!flush_byte_writer(writer)) {
+        result.write_failed = true;
+    }
+    if (result.write_failed && result.status == PassStatus::complete) {
         result.status = PassStatus::write_error;
     }
+    return result;
+}
+
+PassResult write_failed_with(PassResult result)
+{
+    result.write_failed = true;
     return result;
 }
 
@@ -207,42 +230,45 @@ PassResult noting_container(PassResult result, const char* container)
 
 PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    Sample samples[block_values];
-    Code codes[block_values];
+    Sample* samples = pass_buffers.samples;
+    Code* codes = pass_buffers.codes;
     const char* container = nullptr;
     for (bool first_block = true;; first_block = false) {
-        const std::size_t got = std::fread(samples, 1, sizeof samples, source);
+        const platform::ReadOutcome read = platform::read_full(source, samples, sizeof pass_buffers.samples);
+        const std::size_t got = read.got;
         if (first_block) {
             container = container_at_start(samples, got);
         }
-        const bool short_read = got < sizeof samples;
-        const bool read_failed = short_read && std::ferror(source) != 0;
+        const bool short_read = read.end != platform::ReadEnd::complete;
+        const bool read_failed = read.end == platform::ReadEnd::failed;
         std::size_t count = got / sizeof(Sample);
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
         samples_from_little_endian(samples, count);
         pcmz::encode_samples(samples, codes, count);
-        if (!write_codes(writer, binary_output, codes, count)) {
-            return noting_container(result_of(PassStatus::write_error), container);
-        }
+        PassResult result = result_of(PassStatus::complete);
         if (read_failed) {
-            return noting_container(result_of(PassStatus::read_error), container);
+            result = result_of(PassStatus::read_error);
+        } else if (short_read && got % 2 != 0) {
+            result = result_of(PassStatus::half_sample);
+        }
+        if (!write_codes(writer, binary_output, codes, count)) {
+            return noting_container(write_failed_with(result), container);
         }
         if (short_read) {
-            return noting_container(result_of(got % 2 != 0 ? PassStatus::half_sample : PassStatus::complete),
-                                    container);
+            return noting_container(result, container);
         }
     }
 }
 
 PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    TextReader reader;
+    TextReader& reader = pass_buffers.reader;
     start_text_reader(reader, source);
-    std::uint16_t words[block_values];
-    Sample samples[block_values];
-    Code codes[block_values];
+    std::uint16_t* words = pass_buffers.words;
+    Sample* samples = pass_buffers.samples;
+    Code* codes = pass_buffers.codes;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values);
         const bool stopped_early = batch.stop.status != TextStatus::value && batch.stop.status != TextStatus::exhausted;
@@ -253,38 +279,44 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
             samples[i] = static_cast<Sample>(words[i]);
         }
         pcmz::encode_samples(samples, codes, count);
+        const PassResult result = result_of_text(batch.stop, reader);
         if (!write_codes(writer, binary_output, codes, count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop, reader);
+            return result;
         }
     }
 }
 
 PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    Code codes[block_values];
-    Sample samples[block_values];
+    Code* codes = pass_buffers.codes;
+    Sample* samples = pass_buffers.samples;
     for (;;) {
-        const std::size_t count = std::fread(codes, 1, sizeof codes, source);
+        const platform::ReadOutcome read = platform::read_full(source, codes, sizeof pass_buffers.codes);
+        const bool read_failed = read.end == platform::ReadEnd::failed;
+        // The pair in progress is not completed; a lone last code at the
+        // end of the source is decoded alone.
+        const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
         pcmz::decode_codes(codes, samples, count);
+        const PassResult result = result_of(read_failed ? PassStatus::read_error : PassStatus::complete);
         if (!write_samples(writer, binary_output, samples, count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
-        if (count < sizeof codes) {
-            return result_of(std::ferror(source) != 0 ? PassStatus::read_error : PassStatus::complete);
+        if (read.end != platform::ReadEnd::complete) {
+            return result;
         }
     }
 }
 
 PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
 {
-    TextReader reader;
+    TextReader& reader = pass_buffers.reader;
     start_text_reader(reader, source);
-    std::uint16_t words[block_values / 2];
-    Code codes[block_values];
-    Sample samples[block_values];
+    std::uint16_t* words = pass_buffers.words;
+    Code* codes = pass_buffers.codes;
+    Sample* samples = pass_buffers.samples;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
         // A text code value is a pair: the first code in its low byte.
@@ -293,11 +325,12 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
         }
         pcmz::decode_codes(codes, samples, 2 * batch.count);
+        const PassResult result = result_of_text(batch.stop, reader);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
-            return result_of(PassStatus::write_error);
+            return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
-            return result_of_text(batch.stop, reader);
+            return result;
         }
     }
 }
@@ -306,7 +339,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
 
 PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
 {
-    ByteWriter writer;
+    ByteWriter& writer = pass_buffers.writer;
     start_byte_writer(writer, destination);
     const PassResult result = mode.binary_input ? encode_binary_samples(source, writer, mode.binary_output)
                                                 : encode_text_samples(source, writer, mode.binary_output);
@@ -315,7 +348,7 @@ PassResult encode_pass(std::FILE* source, std::FILE* destination, const Conversi
 
 PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
 {
-    ByteWriter writer;
+    ByteWriter& writer = pass_buffers.writer;
     start_byte_writer(writer, destination);
     const PassResult result = mode.binary_input ? decode_binary_codes(source, writer, mode.binary_output)
                                                 : decode_text_codes(source, writer, mode.binary_output);

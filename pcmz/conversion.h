@@ -22,10 +22,14 @@ struct PassResult {
     // When the first bytes of a binary sample source are a container's
     // header, what it is ("a WAV file"); otherwise nullptr.
     const char* container = nullptr;
+    // A write or the flush failed: status is then write_error, or the
+    // source's own fault where the source had one too.
+    bool write_failed = false;
 };
 
 // Both passes stream the source to the destination through fixed buffers and
-// flush the destination before they return; neither closes a stream.
+// flush the destination before they return; neither closes a stream. The
+// buffers are static, so one pass runs at a time.
 PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
 PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
 

@@ -50,32 +50,161 @@ bool parse_letter(const char* argument, char when_true, char when_false, bool& v
     return false;
 }
 
-int report_pass(const PassResult& result, const char* source_path, const char* destination_path)
+// What went wrong in a run, on either side; both sides may have failed.
+enum class SourceFault { none, not_opened, bad_text, half_sample, read_error };
+enum class DestinationFault { none, not_opened, is_source, write_error };
+
+struct RunOutcome {
+    SourceFault source = SourceFault::none;
+    DestinationFault destination = DestinationFault::none;
+    int source_error = 0; // the system's error number, where it has one
+    int destination_error = 0;
+    PassResult pass; // what the pass said of the source
+};
+
+struct RunPaths {
+    const char* source = nullptr;
+    const char* destination = nullptr;
+};
+
+void report_source_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
 {
-    switch (result.status) {
-    case PassStatus::complete:
-        return pcmz_success;
+    switch (outcome.source) {
+    case SourceFault::none:
+        return;
+    case SourceFault::not_opened:
+        platform::print_message(messages, "File(%s) Open Error.\n", paths.source);
+        platform::print_system_reason(messages, paths.source, outcome.source_error);
+        return;
+    case SourceFault::bad_text:
+        std::fprintf(messages.stream, "File(%s) Format Error in line %llu.\n", paths.source,
+                     static_cast<unsigned long long>(outcome.pass.line));
+        std::fputs(bad_text_reason(paths.source, outcome.pass).c_str(), stderr);
+        return;
+    case SourceFault::half_sample:
+        platform::print_message(messages, "File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", paths.source);
+        return;
+    case SourceFault::read_error:
+        platform::print_message(messages, "File(%s) Read Error.\n", paths.source);
+        platform::print_system_reason(messages, paths.source, outcome.source_error);
+        return;
+    }
+}
+
+void report_destination_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+{
+    switch (outcome.destination) {
+    case DestinationFault::none:
+        return;
+    case DestinationFault::not_opened:
+        platform::print_message(messages, "File(%s) Open Error.\n", paths.destination);
+        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
+        return;
+    case DestinationFault::is_source:
+        platform::print_message(messages, "File(%s) Is The Source File.\n", paths.destination);
+        return;
+    case DestinationFault::write_error:
+        platform::print_message(messages, "File(%s) Write Error.\n", paths.destination);
+        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
+        return;
+    }
+}
+
+// The one place that prints how a run ended and picks its status.
+int report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+{
+    std::fputs(container_warning(paths.source, outcome.pass).c_str(), stderr);
+    report_source_fault(messages, paths, outcome);
+    report_destination_fault(messages, paths, outcome);
+    if (outcome.source == SourceFault::not_opened) {
+        return pcmz_source_error;
+    }
+    if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
+        return pcmz_destination_error;
+    }
+    if (outcome.destination == DestinationFault::write_error) {
+        return pcmz_write_error;
+    }
+    if (outcome.source != SourceFault::none) {
+        return pcmz_conversion_error;
+    }
+    platform::print_text(messages, "Conversion Succeed.\n\n");
+    return pcmz_success;
+}
+
+SourceFault source_fault_of(PassStatus status)
+{
+    switch (status) {
     case PassStatus::bad_text:
-        std::printf("File(%s) Format Error in line %llu.\n", source_path, static_cast<unsigned long long>(result.line));
-        std::fputs(bad_text_reason(source_path, result).c_str(), stderr);
-        return pcmz_conversion_error;
+        return SourceFault::bad_text;
     case PassStatus::half_sample:
-        std::printf("File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", source_path);
-        return pcmz_conversion_error;
+        return SourceFault::half_sample;
     case PassStatus::read_error:
-        std::printf("File(%s) Read Error.\n", source_path);
-        return pcmz_conversion_error;
+        return SourceFault::read_error;
+    case PassStatus::complete:
     case PassStatus::write_error:
         break;
     }
-    std::printf("File(%s) Write Error.\n", destination_path);
-    return pcmz_write_error;
+    return SourceFault::none;
+}
+
+void take_open_result(const platform::OpenResult& opened, DestinationFault& fault, int& error)
+{
+    if (opened.status == platform::OpenStatus::is_source) {
+        fault = DestinationFault::is_source;
+    } else if (opened.status == platform::OpenStatus::failed) {
+        fault = DestinationFault::not_opened;
+        error = opened.error;
+    }
+}
+
+// Opens both files, runs the pass and closes both, noting every fault.
+RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
+{
+    RunOutcome outcome;
+    platform::OwnedStream source;
+    const platform::OpenResult source_opened = platform::open_source(paths.source, paths.destination, source);
+    if (source_opened.status == platform::OpenStatus::failed) {
+        outcome.source = SourceFault::not_opened;
+        outcome.source_error = source_opened.error;
+        return outcome;
+    }
+    if (source_opened.status == platform::OpenStatus::is_source) {
+        outcome.destination = DestinationFault::is_source;
+        return outcome;
+    }
+    platform::OwnedStream destination;
+    take_open_result(platform::open_destination(paths.destination, source, destination), outcome.destination,
+                     outcome.destination_error);
+    if (outcome.destination != DestinationFault::none) {
+        return outcome;
+    }
+
+    outcome.pass = mode.encode ? encode_pass(source.file, destination.file, mode)
+                               : decode_pass(source.file, destination.file, mode);
+    outcome.source = source_fault_of(outcome.pass.status);
+    if (outcome.source == SourceFault::read_error) {
+        outcome.source_error = platform::last_read_error();
+    }
+    if (outcome.pass.write_failed) {
+        outcome.destination = DestinationFault::write_error;
+        outcome.destination_error = platform::last_write_error();
+    }
+    // A source is only read: how its close ends changes nothing.
+    platform::close_stream(source);
+    const int close_error = platform::close_stream(destination);
+    if (close_error != 0 && outcome.destination == DestinationFault::none) {
+        outcome.destination = DestinationFault::write_error;
+        outcome.destination_error = close_error;
+    }
+    return outcome;
 }
 
 } // namespace
 
 int run_pcmz(int argc, const char* const* argv)
 {
+    platform::ensure_standard_descriptors();
     if (argc != 6) {
         print_usage();
         return pcmz_usage_error;
@@ -93,39 +222,7 @@ int run_pcmz(int argc, const char* const* argv)
         print_hint(destination_form_hint);
         return pcmz_usage_error;
     }
-    const char* source_path = argv[3];
-    const char* destination_path = argv[5];
-
-    std::FILE* source = open_readable_source(source_path);
-    if (source == nullptr) {
-        std::printf("File(%s) Open Error.\n", source_path);
-        return pcmz_source_error;
-    }
-    if (names_same_file(source_path, destination_path)) {
-        std::printf("File(%s) Is The Source File.\n", destination_path);
-        std::fclose(source);
-        return pcmz_destination_error;
-    }
-    std::FILE* destination = std::fopen(destination_path, "wb");
-    if (destination == nullptr) {
-        std::printf("File(%s) Open Error.\n", destination_path);
-        std::fclose(source);
-        return pcmz_destination_error;
-    }
-    unbuffer_stream(destination);
-
-    const PassResult result =
-        mode.encode ? encode_pass(source, destination, mode) : decode_pass(source, destination, mode);
-    std::fclose(source);
-    const bool closed = std::fclose(destination) == 0;
-
-    std::fputs(container_warning(source_path, result).c_str(), stderr);
-    int status = report_pass(result, source_path, destination_path);
-    if (status == pcmz_success && !closed) {
-        status = report_pass(PassResult{PassStatus::write_error, 0, {}, nullptr}, source_path, destination_path);
-    }
-    if (status == pcmz_success) {
-        std::fputs("Conversion Succeed.\n\n", stdout);
-    }
-    return status;
+    const RunPaths paths{argv[3], argv[5]};
+    const platform::Messages messages = platform::messages_for("pcmz", paths.destination);
+    return report_outcome(messages, paths, convert(mode, paths));
 }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "program_files.h"
+
 namespace {
 
 constexpr int end_of_input = -1;
@@ -29,10 +31,12 @@ bool refill(TextReader& reader)
     }
     keep_line_start(reader);
     reader.position = 0;
-    reader.filled = std::fread(reader.buffer, 1, sizeof reader.buffer, reader.file);
+    // One read of the system: a terminal ends once, and is not read again.
+    const platform::ReadOutcome outcome = platform::read_some(reader.file, reader.buffer, sizeof reader.buffer);
+    reader.filled = outcome.got;
     if (reader.filled == 0) {
         reader.at_end = true;
-        reader.failed = std::ferror(reader.file) != 0;
+        reader.failed = outcome.end == platform::ReadEnd::failed;
         return false;
     }
     return true;

@@ -1,50 +1,134 @@
-// Opening the files named on the command line, the same way in both programs.
+// The files a run names on its command line: opening them (with `-` for the
+// standard streams), refusing a destination that is the source, reading and
+// writing them with every call checked and retried when interrupted, closing
+// them, and the stream the run's messages go to. The same for both programs.
 #ifndef PROGRAM_FILES_H
 #define PROGRAM_FILES_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
-#include "program_path.h"
+namespace platform {
 
-// Both programs read and write whole blocks through buffers of their own; a
-// stream buffer would only split those into smaller system calls and copy
-// every byte once more. Failing to drop it is harmless, so it is not checked.
-inline void unbuffer_stream(std::FILE* file)
-{
-    std::setvbuf(file, nullptr, _IONBF, 0);
-}
+enum class FileKind { regular, directory, character_device, fifo, other };
 
-// The source opened for binary reading, unbuffered, or nullptr. fopen
-// succeeds on a directory on some systems; only the first read tells, and
-// its byte goes back for the real reading.
-inline std::FILE* open_readable_source(const char* path)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        return nullptr;
-    }
-    unbuffer_stream(file);
-    const int first = std::fgetc(file);
-    if (first == EOF && std::ferror(file) != 0) {
-        std::fclose(file);
-        return nullptr;
-    }
-    if (first != EOF) {
-        std::ungetc(first, file);
-    }
-    return file;
-}
+// What a stream is open on. `known` is false for a stream the system gives no
+// identity to (a pipe on Windows); such a stream is never taken for another.
+struct FileIdentity {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileKind kind = FileKind::other;
+};
 
-// Opening the destination truncates it, so a destination that is the source
-// under any name (another path, a hard or symbolic link) must be refused
-// before that.
-inline bool names_same_file(const char* source_path, const char* destination_path)
-{
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(argument_path(source_path), argument_path(destination_path), error);
-    return same && !error;
-}
+// An open stream that closes itself, unchecked, if nobody closed it first:
+// only a failure path that has already failed leaves that to it.
+struct OwnedStream {
+    std::FILE* file = nullptr;
+    FileIdentity identity;
+
+    OwnedStream() = default;
+    ~OwnedStream();
+    OwnedStream(const OwnedStream&) = delete;
+    OwnedStream& operator=(const OwnedStream&) = delete;
+    OwnedStream(OwnedStream&& other) noexcept;
+    OwnedStream& operator=(OwnedStream&& other) noexcept;
+};
+
+enum class OpenStatus {
+    opened,
+    failed,    // `error` holds the system's error number
+    is_source, // the destination is the file the source is open on
+};
+
+struct OpenResult {
+    OpenStatus status = OpenStatus::failed;
+    int error = 0;
+};
+
+// Descriptors 0, 1 and 2 are opened on the null device where they are
+// closed, so that no file a run opens can take one of their numbers and
+// receive its messages. To be called before anything is opened.
+void ensure_standard_descriptors();
+
+// True for the names that mean standard output itself: `-`, and where the
+// system has them /dev/stdout and /dev/fd/1. Such a destination is written
+// through descriptor 1 as it is, never reopened or truncated.
+bool names_standard_output(const char* path);
+
+// True when the run's destination is what standard output is: a name of it,
+// or the same file (`prog ... out > out`). Such a run prints its messages on
+// standard error, so that the destination receives only the data. A
+// character device (a terminal, /dev/null) is not taken for a file here.
+bool destination_is_standard_output(const char* destination_path);
+
+// Opens the source for binary reading, `-` being standard input, and
+// refuses a directory (EISDIR). A FIFO waits for its writer, as opening one
+// does, except that it is refused as is_source first when the destination
+// names the same FIFO: no writer would ever come. Such a FIFO is never
+// opened. On Windows a disk file whose identity cannot be read is refused.
+OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source);
+
+// Opens the destination for binary writing, `-` being standard output. The
+// file is opened without truncating it and compared with the open source by
+// device and inode: the same file, whatever its type, is refused unless it
+// is a character device; an identity that cannot be read is a failure. Only
+// then is a regular file truncated.
+OpenResult open_destination(const char* path, const OwnedStream& source, OwnedStream& destination);
+
+// Closes the stream; 0 or the system's error number.
+int close_stream(OwnedStream& stream);
+
+enum class ReadEnd {
+    complete,
+    ended, // the source ended first
+    failed,
+};
+
+struct ReadOutcome {
+    std::size_t got = 0;
+    ReadEnd end = ReadEnd::complete;
+};
+
+// Reads `count` bytes, fewer only where the source ends or fails. A caller
+// must not read again once the source has ended: a terminal ends more than
+// once.
+ReadOutcome read_full(std::FILE* file, void* bytes, std::size_t count);
+
+// Reads what one read of the system gives, at most `count` bytes: a line
+// from a terminal, what a pipe holds. got == 0 is the end or a failure.
+ReadOutcome read_some(std::FILE* file, void* bytes, std::size_t count);
+
+// Writes all `count` bytes; false if a write fails or makes no progress.
+bool write_all(std::FILE* file, const void* bytes, std::size_t count);
+
+// The system's error number of the last read or write that failed, kept for
+// the message that reports it: the passes report a failure as a status.
+int last_read_error();
+int last_write_error();
+
+// Where a run's messages go and which program's reasons they are.
+struct Messages {
+    std::FILE* stream = stdout;
+    const char* program = "";
+};
+
+// Messages on standard output, or on standard error where the destination is
+// standard output (`destination_path` may be nullptr: no destination yet).
+Messages messages_for(const char* program, const char* destination_path);
+
+// One fixed message, with `path` in place of its %s.
+void print_message(const Messages& messages, const char* format, const char* path);
+void print_text(const Messages& messages, const char* text);
+
+// A reason line on standard error, "program: path: the system's error text".
+void print_system_reason(const Messages& messages, const char* path, int error);
+
+// A reason or warning line of the run's own on standard error, given
+// without the program's name or a line end.
+void print_reason_line(const Messages& messages, const char* line);
+
+} // namespace platform
 
 #endif

@@ -13,77 +13,181 @@ constexpr const char* banner_notice = " Written by the riffpeel authors; free to
 constexpr const char* usage_line = "Usage: riffpeel sourceWavFile destRawFile\n";
 constexpr const char* usage_status = "Success returns errorlevel 0. Error return greater than zero.\n";
 
-void print_refusal(WavStatus status, const char* source_path)
+// What went wrong in a run, on either side; both sides may have failed.
+enum class SourceFault { none, not_opened, not_wav, no_data_chunk, read_error };
+enum class DestinationFault { none, not_opened, is_source, write_error };
+
+struct RunOutcome {
+    SourceFault source = SourceFault::none;
+    DestinationFault destination = DestinationFault::none;
+    int source_error = 0; // the system's error number, where it has one
+    int destination_error = 0;
+    WavLocation location; // what the walk found
+};
+
+struct RunPaths {
+    const char* source = nullptr;
+    const char* destination = nullptr;
+};
+
+void report_source_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+{
+    switch (outcome.source) {
+    case SourceFault::none:
+        return;
+    case SourceFault::not_opened:
+        platform::print_message(messages, "The source file %s was not opened\n", paths.source);
+        platform::print_system_reason(messages, paths.source, outcome.source_error);
+        return;
+    case SourceFault::not_wav:
+        platform::print_message(messages, "The source file %s is not a WAV file\n", paths.source);
+        std::fputs(not_wav_reason(paths.source, outcome.location).c_str(), stderr);
+        return;
+    case SourceFault::no_data_chunk:
+        platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
+        return;
+    case SourceFault::read_error:
+        platform::print_message(messages, "The source file %s could not be read\n", paths.source);
+        platform::print_system_reason(messages, paths.source, outcome.source_error);
+        return;
+    }
+}
+
+void report_destination_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+{
+    switch (outcome.destination) {
+    case DestinationFault::none:
+        return;
+    case DestinationFault::not_opened:
+        platform::print_message(messages, "The output file %s was not opened\n", paths.destination);
+        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
+        return;
+    case DestinationFault::is_source:
+        platform::print_message(messages, "The output file %s is the source file\n", paths.destination);
+        return;
+    case DestinationFault::write_error:
+        platform::print_message(messages, "The output file %s could not be written\n", paths.destination);
+        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
+        return;
+    }
+}
+
+// The one place that prints how a run ended and picks its status.
+int report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+{
+    report_source_fault(messages, paths, outcome);
+    report_destination_fault(messages, paths, outcome);
+    if (outcome.source == SourceFault::not_opened) {
+        return riffpeel_source_error;
+    }
+    if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
+        return riffpeel_destination_error;
+    }
+    if (outcome.destination == DestinationFault::write_error) {
+        return riffpeel_write_error;
+    }
+    if (outcome.source != SourceFault::none) {
+        return riffpeel_source_refused;
+    }
+    return riffpeel_success;
+}
+
+SourceFault source_fault_of(WavStatus status)
 {
     switch (status) {
     case WavStatus::not_wav:
-        std::printf("The source file %s is not a WAV file\n", source_path);
-        return;
+        return SourceFault::not_wav;
     case WavStatus::no_data_chunk:
-        std::printf("The source file %s has no data chunk\n", source_path);
-        return;
+        return SourceFault::no_data_chunk;
     case WavStatus::read_error:
+        return SourceFault::read_error;
     case WavStatus::found:
         break;
     }
-    std::printf("The source file %s could not be read\n", source_path);
+    return SourceFault::none;
+}
+
+void take_open_result(const platform::OpenResult& opened, DestinationFault& fault, int& error)
+{
+    if (opened.status == platform::OpenStatus::is_source) {
+        fault = DestinationFault::is_source;
+    } else if (opened.status == platform::OpenStatus::failed) {
+        fault = DestinationFault::not_opened;
+        error = opened.error;
+    }
+}
+
+// Opens the source, walks its header, opens the destination, copies and
+// closes both, printing the opened messages as it goes and noting every
+// fault.
+RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
+{
+    RunOutcome outcome;
+    platform::OwnedStream source;
+    const platform::OpenResult source_opened = platform::open_source(paths.source, paths.destination, source);
+    if (source_opened.status == platform::OpenStatus::failed) {
+        outcome.source = SourceFault::not_opened;
+        outcome.source_error = source_opened.error;
+        return outcome;
+    }
+    if (source_opened.status == platform::OpenStatus::is_source) {
+        // A FIFO named twice, refused before it is opened.
+        outcome.destination = DestinationFault::is_source;
+        return outcome;
+    }
+    platform::print_message(messages, "The source file %s was opened\n", paths.source);
+
+    // The header is walked before the destination is opened, so a source
+    // that is refused never creates or truncates the destination.
+    outcome.location = find_data_chunk(source.file);
+    outcome.source = source_fault_of(outcome.location.status);
+    if (outcome.source == SourceFault::read_error) {
+        outcome.source_error = platform::last_read_error();
+    }
+    if (outcome.source != SourceFault::none) {
+        return outcome;
+    }
+    platform::OwnedStream destination;
+    take_open_result(platform::open_destination(paths.destination, source, destination), outcome.destination,
+                     outcome.destination_error);
+    if (outcome.destination != DestinationFault::none) {
+        return outcome;
+    }
+    platform::print_message(messages, "The output file %s was opened\n", paths.destination);
+
+    const CopyResult copied = copy_data_bytes(source.file, destination.file, outcome.location.data_size);
+    std::fputs(format_warning(paths.source, outcome.location).c_str(), stderr);
+    if (copied.status == CopyStatus::read_error) {
+        outcome.source = SourceFault::read_error;
+        outcome.source_error = platform::last_read_error();
+    }
+    if (copied.write_failed) {
+        outcome.destination = DestinationFault::write_error;
+        outcome.destination_error = platform::last_write_error();
+    }
+    // A source is only read: how its close ends changes nothing.
+    platform::close_stream(source);
+    const int close_error = platform::close_stream(destination);
+    if (close_error != 0 && outcome.destination == DestinationFault::none) {
+        outcome.destination = DestinationFault::write_error;
+        outcome.destination_error = close_error;
+    }
+    return outcome;
 }
 
 } // namespace
 
 int run_riffpeel(int argc, const char* const* argv)
 {
-    std::fputs(banner_title, stdout);
-    std::fputs(banner_notice, stdout);
+    platform::ensure_standard_descriptors();
+    const platform::Messages messages = platform::messages_for("riffpeel", argc == 3 ? argv[2] : nullptr);
+    platform::print_text(messages, banner_title);
+    platform::print_text(messages, banner_notice);
     if (argc != 3) {
-        std::fputs(usage_line, stdout);
-        std::fputs(usage_status, stdout);
+        platform::print_text(messages, usage_line);
+        platform::print_text(messages, usage_status);
         return riffpeel_usage_error;
     }
-    const char* source_path = argv[1];
-    const char* destination_path = argv[2];
-
-    std::FILE* source = open_readable_source(source_path);
-    if (source == nullptr) {
-        std::printf("The source file %s was not opened\n", source_path);
-        return riffpeel_source_error;
-    }
-    std::printf("The source file %s was opened\n", source_path);
-
-    // The header is walked before the destination is opened, so a source
-    // that is refused never creates or truncates the destination.
-    const WavLocation location = find_data_chunk(source);
-    if (location.status != WavStatus::found) {
-        print_refusal(location.status, source_path);
-        std::fputs(not_wav_reason(source_path, location).c_str(), stderr);
-        std::fclose(source);
-        return riffpeel_source_refused;
-    }
-    if (names_same_file(source_path, destination_path)) {
-        std::printf("The output file %s is the source file\n", destination_path);
-        std::fclose(source);
-        return riffpeel_destination_error;
-    }
-    std::FILE* destination = std::fopen(destination_path, "wb");
-    if (destination == nullptr) {
-        std::printf("The output file %s was not opened\n", destination_path);
-        std::fclose(source);
-        return riffpeel_destination_error;
-    }
-    unbuffer_stream(destination);
-    std::printf("The output file %s was opened\n", destination_path);
-
-    const CopyResult copied = copy_data_bytes(source, destination, location.data_size);
-    std::fputs(format_warning(source_path, location).c_str(), stderr);
-    std::fclose(source);
-    const bool closed = std::fclose(destination) == 0;
-    if (copied.status == CopyStatus::read_error) {
-        print_refusal(WavStatus::read_error, source_path);
-        return riffpeel_source_refused;
-    }
-    if (copied.status == CopyStatus::write_error || !closed) {
-        std::printf("The output file %s could not be written\n", destination_path);
-        return riffpeel_write_error;
-    }
-    return riffpeel_success;
+    const RunPaths paths{argv[1], argv[2]};
+    return report_outcome(messages, paths, peel(messages, paths));
 }

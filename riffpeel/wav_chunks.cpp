@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "program_files.h"
+
 namespace {
 
 constexpr std::size_t riff_header_bytes = 12; // "RIFF", RIFF size, "WAVE"
@@ -68,9 +70,10 @@ struct ReadOutcome {
 ReadOutcome read_bytes(std::FILE* source, unsigned char* bytes, std::size_t count)
 {
     ReadOutcome outcome;
-    outcome.got = std::fread(bytes, 1, count, source);
-    if (outcome.got < count) {
-        outcome.end = std::ferror(source) != 0 ? ReadEnd::failed : ReadEnd::ended;
+    const platform::ReadOutcome read = platform::read_full(source, bytes, count);
+    outcome.got = read.got;
+    if (read.end != platform::ReadEnd::complete) {
+        outcome.end = read.end == platform::ReadEnd::failed ? ReadEnd::failed : ReadEnd::ended;
     }
     return outcome;
 }
@@ -224,12 +227,13 @@ CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint6
         const std::uint64_t left = count - result.copied;
         const std::size_t want = left < copy_block_bytes ? static_cast<std::size_t>(left) : copy_block_bytes;
         const ReadOutcome outcome = read_bytes(source, block_buffer, want);
-        const std::size_t written = outcome.got == 0 ? 0 : std::fwrite(block_buffer, 1, outcome.got, destination);
-        result.copied += written;
-        if (written != outcome.got) {
-            result.status = CopyStatus::write_error;
+        if (outcome.got != 0 && !platform::write_all(destination, block_buffer, outcome.got)) {
+            // A read that failed too is reported as well.
+            result.status = outcome.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
+            result.write_failed = true;
             return result;
         }
+        result.copied += outcome.got;
         if (outcome.end == ReadEnd::failed) {
             result.status = CopyStatus::read_error;
             return result;

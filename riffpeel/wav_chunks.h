@@ -66,7 +66,8 @@ enum class CopyStatus {
 
 struct CopyResult {
     CopyStatus status = CopyStatus::complete;
-    std::uint64_t copied = 0; // bytes written to the destination
+    std::uint64_t copied = 0;  // bytes written to the destination
+    bool write_failed = false; // for write_error, and with read_error when both failed
 };
 
 // Copies at most `count` bytes from the source's current position to the

@@ -18,7 +18,8 @@
 
 struct ProgramRun {
     int status = -1;
-    std::string output;
+    std::string output; // standard output
+    std::string errors; // standard error
 };
 
 inline std::string quote_argument(const std::string& argument)
@@ -81,23 +82,33 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `program` with `arguments` in `directory`; standard output is kept
-// byte for byte (on Windows the program's own CR LF line ends included).
-inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
-                              const std::filesystem::path& directory)
+// The command line that runs `program` with `arguments`, each quoted.
+inline std::string command_line(const std::string& program, const std::vector<std::string>& arguments)
 {
-    const std::filesystem::path captured = directory / "..stdout";
-    std::string command;
-#ifdef _WIN32
-    command = "cd /d " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
-#else
-    command = "cd " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
-#endif
+    std::string command = quote_argument(program);
     for (const std::string& argument : arguments) {
         command += ' ';
         command += quote_argument(argument);
     }
+    return command;
+}
+
+// Runs a shell command line in `directory` (cmd.exe's on Windows); its
+// standard output and standard error are kept apart, byte for byte (on
+// Windows the program's own CR LF line ends included). Redirections inside
+// the command come before the captures, which apply to it as a whole.
+inline ProgramRun run_command(const std::string& shell_command, const std::filesystem::path& directory)
+{
+    const std::filesystem::path captured = directory / "..stdout";
+    const std::filesystem::path captured_errors = directory / "..stderr";
+    std::string command;
+#ifdef _WIN32
+    command = "cd /d " + quote_argument(utf8_string(directory)) + " && " + shell_command;
+#else
+    command = "cd " + quote_argument(utf8_string(directory)) + " && { " + shell_command + "\n}";
+#endif
     command += " > " + quote_argument(utf8_string(captured));
+    command += " 2> " + quote_argument(utf8_string(captured_errors));
     std::fflush(nullptr);
 #ifdef _WIN32
     // cmd.exe strips the outer quotes of a command line that starts with one.
@@ -116,8 +127,17 @@ inline ProgramRun run_program(const std::string& program, const std::vector<std:
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
     run.output = read_file(captured);
+    run.errors = read_file(captured_errors);
     std::filesystem::remove(captured);
+    std::filesystem::remove(captured_errors);
     return run;
+}
+
+// Runs `program` with `arguments` in `directory`, as run_command does.
+inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory)
+{
+    return run_command(command_line(program, arguments), directory);
 }
 
 // A fresh, empty directory for one test, removed when the test ends.

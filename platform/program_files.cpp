@@ -1,0 +1,582 @@
+#include "program_files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+int read_error_number = 0;
+int write_error_number = 0;
+
+// A write that reports success without writing anything would otherwise be
+// retried for ever.
+constexpr int no_progress_error = EIO;
+
+#ifdef _WIN32
+using SystemSize = unsigned int;
+constexpr std::size_t largest_call = 1U << 30U;
+
+int system_read(int descriptor, void* bytes, std::size_t count)
+{
+    return _read(descriptor, bytes, static_cast<SystemSize>(count < largest_call ? count : largest_call));
+}
+
+int system_write(int descriptor, const void* bytes, std::size_t count)
+{
+    return _write(descriptor, bytes, static_cast<SystemSize>(count < largest_call ? count : largest_call));
+}
+
+int system_close(int descriptor)
+{
+    return _close(descriptor);
+}
+
+void make_binary(int descriptor)
+{
+    _setmode(descriptor, _O_BINARY);
+}
+
+FileIdentity identify(int descriptor)
+{
+    FileIdentity identity;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_CHAR:
+        identity.kind = FileKind::character_device;
+        return identity;
+    case FILE_TYPE_PIPE:
+        identity.kind = FileKind::fifo;
+        return identity;
+    default:
+        break;
+    }
+    // A file on a disk: one whose identity cannot be read is refused.
+    identity.kind = FileKind::regular;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(handle, &information) == 0) {
+        errno = EIO;
+        return identity;
+    }
+    identity.known = true;
+    identity.device = information.dwVolumeSerialNumber;
+    identity.inode = (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow;
+    identity.kind =
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
+    return identity;
+}
+
+// No file a path names on Windows can be a pipe that was opened elsewhere.
+bool comparable(const FileIdentity& identity)
+{
+    return identity.known;
+}
+#else
+ssize_t system_read(int descriptor, void* bytes, std::size_t count)
+{
+    return ::read(descriptor, bytes, count);
+}
+
+ssize_t system_write(int descriptor, const void* bytes, std::size_t count)
+{
+    return ::write(descriptor, bytes, count);
+}
+
+int system_close(int descriptor)
+{
+    return ::close(descriptor);
+}
+
+void make_binary(int /*descriptor*/) {}
+
+FileKind kind_of(mode_t mode)
+{
+    if (S_ISREG(mode)) {
+        return FileKind::regular;
+    }
+    if (S_ISDIR(mode)) {
+        return FileKind::directory;
+    }
+    if (S_ISCHR(mode)) {
+        return FileKind::character_device;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileKind::fifo;
+    }
+    return FileKind::other;
+}
+
+FileIdentity identity_of(const struct stat& status)
+{
+    FileIdentity identity;
+    identity.known = true;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.kind = kind_of(status.st_mode);
+    return identity;
+}
+
+FileIdentity identify(int descriptor)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return FileIdentity{};
+    }
+    return identity_of(status);
+}
+
+FileIdentity identify_path(const char* path)
+{
+    struct stat status {};
+    if (::stat(path, &status) != 0) {
+        return FileIdentity{};
+    }
+    return identity_of(status);
+}
+
+bool comparable(const FileIdentity& identity)
+{
+    return identity.known;
+}
+
+int open_retrying(const char* path, int flags, mode_t mode = 0)
+{
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path, flags | O_NOCTTY | O_CLOEXEC, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+bool clear_non_blocking(int descriptor)
+{
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags != -1 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != -1;
+}
+
+bool truncate_retrying(int descriptor)
+{
+    int result = -1;
+    do {
+        result = ::ftruncate(descriptor, 0);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+#endif
+
+bool same_file(const FileIdentity& first, const FileIdentity& second)
+{
+    return comparable(first) && comparable(second) && first.device == second.device && first.inode == second.inode;
+}
+
+// Closes a descriptor that no stream owns yet, keeping errno.
+void discard_descriptor(int descriptor)
+{
+    const int kept = errno;
+    system_close(descriptor);
+    errno = kept;
+}
+
+OpenResult failure(int error)
+{
+    return OpenResult{OpenStatus::failed, error};
+}
+
+// Wraps an open descriptor in an unbuffered stream: the programs read and
+// write whole blocks through buffers of their own and the system calls below.
+OpenResult adopt(int descriptor, const char* mode, const FileIdentity& identity, OwnedStream& stream)
+{
+#ifdef _WIN32
+    std::FILE* file = _fdopen(descriptor, mode);
+#else
+    std::FILE* file = ::fdopen(descriptor, mode);
+#endif
+    if (file == nullptr) {
+        const int error = errno;
+        discard_descriptor(descriptor);
+        return failure(error);
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    stream.file = file;
+    stream.identity = identity;
+    return OpenResult{OpenStatus::opened, 0};
+}
+
+OpenResult adopt_standard(std::FILE* file, OwnedStream& stream)
+{
+    const int descriptor = fileno(file);
+    make_binary(descriptor);
+    const FileIdentity identity = identify(descriptor);
+#ifndef _WIN32
+    if (!identity.known) {
+        return failure(errno);
+    }
+#endif
+    if (identity.kind == FileKind::directory) {
+        return failure(EISDIR);
+    }
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    stream.file = file;
+    stream.identity = identity;
+    return OpenResult{OpenStatus::opened, 0};
+}
+
+#ifndef _WIN32
+// The identity of what the destination argument names, without opening it.
+FileIdentity destination_identity(const char* destination_path)
+{
+    if (names_standard_output(destination_path)) {
+        return identify(STDOUT_FILENO);
+    }
+    return identify_path(destination_path);
+}
+
+OpenResult open_source_path(const char* path, const char* destination_path, OwnedStream& source)
+{
+    // Opening a FIFO waits for its writer, which would never come if it is
+    // the destination as well: that is told from the names first. Opening
+    // it without waiting instead would lose a writer that comes and goes
+    // before the reading starts. The open files are compared again later.
+    const FileIdentity named = identify_path(path);
+    if (named.kind == FileKind::fifo && same_file(named, destination_identity(destination_path))) {
+        return OpenResult{OpenStatus::is_source, 0};
+    }
+    const int descriptor = open_retrying(path, O_RDONLY);
+    if (descriptor < 0) {
+        return failure(errno);
+    }
+    const FileIdentity identity = identify(descriptor);
+    if (!identity.known) {
+        const int error = errno;
+        discard_descriptor(descriptor);
+        return failure(error);
+    }
+    if (identity.kind == FileKind::directory) {
+        discard_descriptor(descriptor);
+        return failure(EISDIR);
+    }
+    return adopt(descriptor, "rb", identity, source);
+}
+
+OpenResult open_destination_path(const char* path, const OwnedStream& source, OwnedStream& destination)
+{
+    // Not truncated yet: the file may be the source. Without O_NONBLOCK, a
+    // FIFO with no reader would keep the open waiting; one that has none
+    // (ENXIO) is not the source, which is open for reading, and is opened
+    // again to wait for its reader.
+    int descriptor = open_retrying(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+    if (descriptor < 0 && errno == ENXIO) {
+        descriptor = open_retrying(path, O_WRONLY);
+    }
+    if (descriptor < 0) {
+        return failure(errno);
+    }
+    const FileIdentity identity = identify(descriptor);
+    if (!identity.known) {
+        const int error = errno;
+        discard_descriptor(descriptor);
+        return failure(error);
+    }
+    if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
+        discard_descriptor(descriptor);
+        return OpenResult{OpenStatus::is_source, 0};
+    }
+    if (!clear_non_blocking(descriptor) || (identity.kind == FileKind::regular && !truncate_retrying(descriptor))) {
+        const int error = errno;
+        discard_descriptor(descriptor);
+        return failure(error);
+    }
+    return adopt(descriptor, "wb", identity, destination);
+}
+#else
+OpenResult open_source_path(const char* path, const char* /*destination_path*/, OwnedStream& source)
+{
+    const int descriptor = _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (descriptor < 0) {
+        return failure(errno);
+    }
+    const FileIdentity identity = identify(descriptor);
+    if (identity.kind == FileKind::regular && !identity.known) {
+        discard_descriptor(descriptor);
+        return failure(EIO);
+    }
+    if (identity.kind == FileKind::directory) {
+        discard_descriptor(descriptor);
+        return failure(EISDIR);
+    }
+    return adopt(descriptor, "rb", identity, source);
+}
+
+OpenResult open_destination_path(const char* path, const OwnedStream& source, OwnedStream& destination)
+{
+    const int descriptor = _open(path, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    if (descriptor < 0) {
+        return failure(errno);
+    }
+    const FileIdentity identity = identify(descriptor);
+    if (identity.kind == FileKind::regular && !identity.known) {
+        discard_descriptor(descriptor);
+        return failure(EIO);
+    }
+    if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
+        discard_descriptor(descriptor);
+        return OpenResult{OpenStatus::is_source, 0};
+    }
+    if (identity.kind == FileKind::regular && _chsize_s(descriptor, 0) != 0) {
+        const int error = errno;
+        discard_descriptor(descriptor);
+        return failure(error);
+    }
+    return adopt(descriptor, "wb", identity, destination);
+}
+#endif
+
+int descriptor_of(std::FILE* file)
+{
+#ifdef _WIN32
+    return _fileno(file);
+#else
+    return ::fileno(file);
+#endif
+}
+
+} // namespace
+
+OwnedStream::~OwnedStream()
+{
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+}
+
+OwnedStream::OwnedStream(OwnedStream&& other) noexcept
+    : file(std::exchange(other.file, nullptr)), identity(other.identity)
+{
+}
+
+OwnedStream& OwnedStream::operator=(OwnedStream&& other) noexcept
+{
+    if (this != &other) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        file = std::exchange(other.file, nullptr);
+        identity = other.identity;
+    }
+    return *this;
+}
+
+void ensure_standard_descriptors()
+{
+#ifndef _WIN32
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number is this one. Without it the program
+            // could not promise anything about its messages, so it stops.
+            const int opened = open_retrying("/dev/null", O_RDWR);
+            if (opened != descriptor) {
+                std::_Exit(127);
+            }
+            ::fcntl(opened, F_SETFD, 0);
+        }
+    }
+#endif
+}
+
+bool names_standard_output(const char* path)
+{
+    if (std::strcmp(path, "-") == 0) {
+        return true;
+    }
+#ifdef _WIN32
+    return false;
+#else
+    return std::strcmp(path, "/dev/stdout") == 0 || std::strcmp(path, "/dev/fd/1") == 0;
+#endif
+}
+
+bool destination_is_standard_output(const char* destination_path)
+{
+    if (names_standard_output(destination_path)) {
+        return true;
+    }
+#ifdef _WIN32
+    return false;
+#else
+    const FileIdentity destination = identify_path(destination_path);
+    return destination.kind != FileKind::character_device && same_file(destination, identify(STDOUT_FILENO));
+#endif
+}
+
+OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source)
+{
+    if (std::strcmp(path, "-") == 0) {
+        return adopt_standard(stdin, source);
+    }
+    return open_source_path(path, destination_path, source);
+}
+
+OpenResult open_destination(const char* path, const OwnedStream& source, OwnedStream& destination)
+{
+    if (!names_standard_output(path)) {
+        return open_destination_path(path, source, destination);
+    }
+    OwnedStream output;
+    const OpenResult adopted = adopt_standard(stdout, output);
+    if (adopted.status != OpenStatus::opened) {
+        return adopted;
+    }
+    if (output.identity.kind != FileKind::character_device && same_file(output.identity, source.identity)) {
+        // Standard output stays open for the messages of other programs
+        // the shell runs after this one.
+        output.file = nullptr;
+        return OpenResult{OpenStatus::is_source, 0};
+    }
+    destination = std::move(output);
+    return adopted;
+}
+
+int close_stream(OwnedStream& stream)
+{
+    std::FILE* file = std::exchange(stream.file, nullptr);
+    if (file == nullptr || std::fclose(file) == 0) {
+        return 0;
+    }
+    // Linux and most systems release the descriptor before they report an
+    // interrupted close, and every byte was handed to the system already;
+    // closing again could close another file.
+    return errno == EINTR ? 0 : errno;
+}
+
+ReadOutcome read_some(std::FILE* file, void* bytes, std::size_t count)
+{
+    ReadOutcome outcome;
+    const int descriptor = descriptor_of(file);
+    if (descriptor < 0) {
+        // A stream the system does not back, such as a memory stream.
+        outcome.got = std::fread(bytes, 1, count, file);
+        if (outcome.got == 0) {
+            outcome.end = std::ferror(file) != 0 ? ReadEnd::failed : ReadEnd::ended;
+            if (outcome.end == ReadEnd::failed) {
+                read_error_number = errno;
+            }
+        }
+        return outcome;
+    }
+    for (;;) {
+        const auto got = system_read(descriptor, bytes, count);
+        if (got > 0) {
+            outcome.got = static_cast<std::size_t>(got);
+            return outcome;
+        }
+        if (got == 0) {
+            outcome.end = ReadEnd::ended;
+            return outcome;
+        }
+        if (errno != EINTR) {
+            read_error_number = errno;
+            outcome.end = ReadEnd::failed;
+            return outcome;
+        }
+    }
+}
+
+ReadOutcome read_full(std::FILE* file, void* bytes, std::size_t count)
+{
+    ReadOutcome outcome;
+    auto* into = static_cast<unsigned char*>(bytes);
+    while (outcome.got < count) {
+        const ReadOutcome part = read_some(file, into + outcome.got, count - outcome.got);
+        outcome.got += part.got;
+        if (part.got == 0) {
+            outcome.end = part.end;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+bool write_all(std::FILE* file, const void* bytes, std::size_t count)
+{
+    const int descriptor = descriptor_of(file);
+    if (descriptor < 0) {
+        if (std::fwrite(bytes, 1, count, file) != count) {
+            write_error_number = errno;
+            return false;
+        }
+        return true;
+    }
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    while (count > 0) {
+        const auto written = system_write(descriptor, from, count);
+        if (written > 0) {
+            from += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (written == 0) {
+            write_error_number = no_progress_error;
+            return false;
+        } else if (errno != EINTR) {
+            write_error_number = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+int last_read_error()
+{
+    return read_error_number;
+}
+
+int last_write_error()
+{
+    return write_error_number;
+}
+
+Messages messages_for(const char* program, const char* destination_path)
+{
+    Messages messages;
+    messages.program = program;
+    if (destination_path != nullptr && destination_is_standard_output(destination_path)) {
+        messages.stream = stderr;
+    }
+    return messages;
+}
+
+void print_message(const Messages& messages, const char* format, const char* path)
+{
+    // The formats are the programs' own fixed texts.
+    std::fprintf(messages.stream, format, path);
+}
+
+void print_text(const Messages& messages, const char* text)
+{
+    std::fputs(text, messages.stream);
+}
+
+void print_system_reason(const Messages& messages, const char* path, int error)
+{
+    std::fflush(messages.stream);
+    std::fprintf(stderr, "%s: %s: %s\n", messages.program, path, std::strerror(error != 0 ? error : EIO));
+}
+
+void print_reason_line(const Messages& messages, const char* line)
+{
+    std::fflush(messages.stream);
+    std::fprintf(stderr, "%s: %s\n", messages.program, line);
+}
+
+} // namespace platform

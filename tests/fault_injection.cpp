@@ -1,0 +1,168 @@
+// Preloaded into a program under test (LD_PRELOAD) to make its own calls on
+// the files it opens fail the way a failing disk or a signal would make them.
+// Set by the environment:
+//   FAULT_CALL   read, write, open, close (fclose too) or fstat
+//   FAULT_ERRNO  the error to fail with; 0 makes read and write return 0
+//   FAULT_SKIP   how many such calls succeed first (default 0)
+//   FAULT_EVERY  fail only every this many calls after that: 2 fails every
+//                other one, as signals arriving now and then do (default 1)
+// Only descriptors above the standard three count, and only opens that are
+// not of the null device, so that the program's files are what fails.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Fault {
+    const char* call = nullptr;
+    int error = 0;
+    long skip = 0;
+    long every = 1;
+    long seen = 0;
+};
+
+long number_from(const char* name, long fallback)
+{
+    const char* text = std::getenv(name);
+    return text == nullptr ? fallback : std::strtol(text, nullptr, 10);
+}
+
+Fault& fault()
+{
+    static Fault made = [] {
+        Fault f;
+        f.call = std::getenv("FAULT_CALL");
+        f.error = static_cast<int>(number_from("FAULT_ERRNO", EIO));
+        f.skip = number_from("FAULT_SKIP", 0);
+        f.every = number_from("FAULT_EVERY", 1);
+        return f;
+    }();
+    return made;
+}
+
+// True when this call is to fail.
+bool strikes(const char* call)
+{
+    Fault& f = fault();
+    if (f.call == nullptr || std::strcmp(f.call, call) != 0) {
+        return false;
+    }
+    const long index = f.seen++;
+    return index >= f.skip && (index - f.skip) % f.every == 0;
+}
+
+template <typename Function> Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int open_next(const char* name, const char* path, int flags, mode_t mode)
+{
+    if (std::strcmp(path, "/dev/null") != 0 && strikes("open")) {
+        errno = fault().error;
+        return -1;
+    }
+    return next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
+} // namespace
+
+extern "C" {
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+ssize_t read(int descriptor, void* bytes, size_t count)
+{
+    if (descriptor > 2 && strikes("read")) {
+        errno = fault().error;
+        return fault().error == 0 ? 0 : -1;
+    }
+    return next<ssize_t (*)(int, void*, size_t)>("read")(descriptor, bytes, count);
+}
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+ssize_t write(int descriptor, const void* bytes, size_t count)
+{
+    if (descriptor > 2 && strikes("write")) {
+        errno = fault().error;
+        return fault().error == 0 ? 0 : -1;
+    }
+    return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
+}
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int close(int descriptor)
+{
+    if (descriptor > 2 && strikes("close")) {
+        const int error = fault().error;
+        // An interrupted close has released the descriptor, as on Linux.
+        next<int (*)(int)>("close")(descriptor);
+        errno = error;
+        return -1;
+    }
+    return next<int (*)(int)>("close")(descriptor);
+}
+
+// The C library closes a stream's descriptor by a call of its own.
+int fclose(FILE* stream)
+{
+    const int descriptor = fileno(stream);
+    const int closed = next<int (*)(FILE*)>("fclose")(stream);
+    if (descriptor > 2 && strikes("close")) {
+        errno = fault().error;
+        return EOF;
+    }
+    return closed;
+}
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int fstat(int descriptor, struct stat* status)
+{
+    if (descriptor > 2 && strikes("fstat")) {
+        errno = fault().error;
+        return -1;
+    }
+    return next<int (*)(int, struct stat*)>("fstat")(descriptor, status);
+}
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int open(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return open_next("open", path, flags, mode);
+}
+
+// The C library's own declaration names the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int open64(const char* path, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    return open_next("open64", path, flags, mode);
+}
+
+} // extern "C"

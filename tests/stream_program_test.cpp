@@ -1,0 +1,404 @@
+// Both programs in pipelines and scripts: `-` and the other names of the
+// standard streams, where the messages go, the reasons on standard error,
+// the same file under every kind and name, faults on both sides at once,
+// and the faults a system can throw at a run (interrupted calls, a failing
+// stat, a terminal, a small stack, closed standard descriptors).
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+#include "wav_fixture.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string samples("\x00\x00\x64\x00", 4); // 0 and 100
+const std::string codes = "\xEF\xE2";
+const std::string code_text = "E2EF\n";
+const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", samples)});
+const std::string succeeded = "Conversion Succeed.\n\n";
+const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
+                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
+
+std::string riffpeel_opened(const std::string& source, const std::string& destination)
+{
+    return banner + "The source file " + source + " was opened\nThe output file " + destination + " was opened\n";
+}
+
+class Streams : public ::testing::Test {
+protected:
+    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+
+    void SetUp() override
+    {
+        write_file(dir / "in.raw", samples);
+        write_file(dir / "in.wav", wav);
+    }
+
+    ProgramRun shell(const std::string& command) const { return run_command(command, dir.path); }
+
+    static std::string pcmz(const std::vector<std::string>& arguments) { return command_line(PCMZ_PROGRAM, arguments); }
+
+    static std::string riffpeel(const std::vector<std::string>& arguments)
+    {
+        return command_line(RIFFPEEL_PROGRAM, arguments);
+    }
+};
+
+#ifndef _WIN32
+// A destination that is standard output gets the data alone; the messages,
+// the same texts, go to standard error. `out > out` is standard output too.
+TEST_F(Streams, StandardOutputAsDestinationGetsOnlyTheData)
+{
+    const struct {
+        std::string command;
+        std::string file; // where the data lands; empty: standard output
+        std::string data;
+        std::string messages;
+    } cases[] = {
+        {pcmz({"e", "b", "in.raw", "b", "-"}), "", codes, succeeded},
+        {pcmz({"e", "b", "in.raw", "t", "/dev/stdout"}), "", code_text, succeeded},
+        {pcmz({"e", "b", "in.raw", "b", "/dev/fd/1"}), "", codes, succeeded},
+        {pcmz({"e", "b", "in.raw", "b", "out"}) + " > out", "out", codes, succeeded},
+        {pcmz({"e", "b", "-", "t", "-"}) + " < in.raw", "", code_text, succeeded},
+        {riffpeel({"in.wav", "-"}), "", samples, riffpeel_opened("in.wav", "-")},
+        {riffpeel({"in.wav", "/dev/stdout"}), "", samples, riffpeel_opened("in.wav", "/dev/stdout")},
+        {riffpeel({"in.wav", "out"}) + " > out", "out", samples, riffpeel_opened("in.wav", "out")},
+        {riffpeel({"-", "out.raw"}) + " < in.wav", "out.raw", samples, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(c.command);
+        EXPECT_EQ(run.status, 0) << c.command;
+        if (c.file.empty()) {
+            EXPECT_EQ(run.output, c.data) << c.command;
+            EXPECT_EQ(run.errors, c.messages) << c.command;
+        } else if (c.messages.empty()) {
+            // Standard input is the source: the messages stay on standard output.
+            EXPECT_EQ(read_file(dir / c.file), c.data) << c.command;
+            EXPECT_EQ(run.output, riffpeel_opened("-", c.file)) << c.command;
+            EXPECT_EQ(run.errors, "") << c.command;
+        } else {
+            EXPECT_EQ(read_file(dir / c.file), c.data) << c.command;
+            EXPECT_EQ(run.output, "") << c.command;
+            EXPECT_EQ(run.errors, c.messages) << c.command;
+        }
+    }
+}
+
+TEST_F(Streams, OneProgramPipedIntoTheOther)
+{
+    const ProgramRun run =
+        shell(riffpeel({"in.wav", "/dev/stdout"}) + " | " + pcmz({"e", "b", "/dev/stdin", "t", "x.txt"}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir / "x.txt"), code_text);
+    EXPECT_EQ(run.output, succeeded);
+    EXPECT_EQ(run.errors, riffpeel_opened("in.wav", "/dev/stdout"));
+
+    const ProgramRun back = shell(pcmz({"d", "t", "x.txt", "b", "-"}) + " | " + pcmz({"e", "b", "-", "t", "-"}));
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.output, "EDE0\n"); // the decoded 120 and 16, encoded again
+    EXPECT_EQ(back.errors, succeeded + succeeded);
+}
+
+// Each failure adds the system's reason on standard error; `> /dev/null`
+// keeps it visible and a success prints nothing there.
+TEST_F(Streams, FailuresGiveTheSystemsReasonOnStandardError)
+{
+    fs::create_directory(dir / "folder");
+    const struct {
+        std::string command;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {pcmz({"e", "b", "missing", "b", "out"}), 2, "pcmz: missing: No such file or directory\n"},
+        {pcmz({"e", "b", "folder", "b", "out"}), 2, "pcmz: folder: Is a directory\n"},
+        {pcmz({"e", "b", "in.raw", "b", "folder"}), 3, "pcmz: folder: Is a directory\n"},
+        {pcmz({"e", "b", "in.raw", "b", "no/out"}), 3, "pcmz: no/out: No such file or directory\n"},
+        {pcmz({"e", "b", "in.raw", "b", "/dev/full"}), 5, "pcmz: /dev/full: No space left on device\n"},
+        {pcmz({"e", "b", "in.raw", "b", "out"}), 0, ""},
+        {riffpeel({"missing", "out"}), 2, "riffpeel: missing: No such file or directory\n"},
+        {riffpeel({"folder", "out"}), 2, "riffpeel: folder: Is a directory\n"},
+        {riffpeel({"in.wav", "no/out"}), 3, "riffpeel: no/out: No such file or directory\n"},
+        {riffpeel({"in.wav", "/dev/full"}), 5, "riffpeel: /dev/full: No space left on device\n"},
+        {riffpeel({"in.wav", "out"}), 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(c.command + " > /dev/null");
+        EXPECT_EQ(run.status, c.status) << c.command;
+        EXPECT_EQ(run.errors, c.reason) << c.command;
+    }
+}
+
+// Identity is that of the open files, whatever their type: a FIFO named
+// twice (also by a symbolic or hard link) is refused at once rather than
+// waited on for ever; standard input that is the destination too is refused;
+// a character device may be on both sides.
+TEST_F(Streams, SameFileOfEveryKindIsRefused)
+{
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "soft");
+    fs::create_hard_link(dir / "fifo", dir / "hard");
+    const std::string timeout = "timeout 20 ";
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {pcmz({"e", "b", "fifo", "b", "fifo"}), "File(fifo) Is The Source File.\n"},
+        {pcmz({"e", "b", "soft", "b", "hard"}), "File(hard) Is The Source File.\n"},
+        {pcmz({"e", "b", "-", "b", "in.raw"}) + " < in.raw", "File(in.raw) Is The Source File.\n"},
+        {pcmz({"e", "b", "-", "b", "-"}) + " < in.raw 1<> in.raw", ""},
+        {riffpeel({"fifo", "soft"}), banner + "The output file soft is the source file\n"},
+        {riffpeel({"-", "in.wav"}) + " < in.wav", banner + "The source file - was opened\n"
+                                                           "The output file in.wav is the source file\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(timeout + c.command);
+        EXPECT_EQ(run.status, 3) << c.command;
+        if (!c.message.empty()) {
+            EXPECT_EQ(run.output, c.message) << c.command;
+        }
+        EXPECT_EQ(read_file(dir / "in.raw"), samples) << c.command;
+        EXPECT_EQ(read_file(dir / "in.wav"), wav) << c.command;
+    }
+    const ProgramRun null = shell(pcmz({"e", "b", "/dev/null", "b", "/dev/null"}));
+    EXPECT_EQ(null.status, 0);
+    EXPECT_EQ(null.output, succeeded);
+}
+
+// A FIFO between two programs, as source and as destination, still waits
+// for the other side and carries the data.
+TEST_F(Streams, FifosStillWaitForTheOtherSide)
+{
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const ProgramRun run = shell("timeout 20 " + riffpeel({"in.wav", "fifo"}) + " > /dev/null & timeout 20 " +
+                                 pcmz({"e", "b", "fifo", "t", "x.txt"}) + "; wait");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir / "x.txt"), code_text);
+}
+
+// When the source has a fault and writing fails too, both are said and the
+// status is the write error's.
+TEST_F(Streams, FaultsOnBothSidesAreBothReported)
+{
+    write_file(dir / "half.raw", "\x01\x02\x03");
+    write_file(dir / "bad.txt", "0000\n0064\n12 G\n");
+    const ProgramRun half = shell(pcmz({"e", "b", "half.raw", "b", "/dev/full"}));
+    EXPECT_EQ(half.status, 5);
+    EXPECT_EQ(half.output, "File(half.raw) Ends In Half A Sample: Last Byte Not Converted.\n"
+                           "File(/dev/full) Write Error.\n");
+    const ProgramRun bad = shell(pcmz({"e", "t", "bad.txt", "t", "/dev/full"}));
+    EXPECT_EQ(bad.status, 5);
+    EXPECT_EQ(bad.output, "File(bad.txt) Format Error in line 3.\nFile(/dev/full) Write Error.\n");
+    EXPECT_EQ(bad.errors, "pcmz: bad.txt: line 3, column 4: found 'G', which cannot begin a hex value\n"
+                          "pcmz: /dev/full: No space left on device\n");
+}
+
+#ifdef FAULT_LIBRARY
+// Runs a command with the fault injection library preloaded.
+std::string with_fault(const std::string& call, int error, int skip, int every, const std::string& command)
+{
+    return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 LD_PRELOAD=" + quote_argument(FAULT_LIBRARY) +
+           " FAULT_CALL=" + call + " FAULT_ERRNO=" + std::to_string(error) + " FAULT_SKIP=" + std::to_string(skip) +
+           " FAULT_EVERY=" + std::to_string(every) + " " + command;
+}
+
+// Every other call of each kind interrupted, as signals would: the calls
+// are made again and the run is the same as without them. A close reported
+// interrupted has released its descriptor and is not made again.
+TEST_F(Streams, InterruptedCallsAreRetried)
+{
+    for (const std::string call : {"read", "write", "open", "close"}) {
+        for (const int every : {1, 2}) {
+            if (every == 1 && call != "close") {
+                continue; // interrupted for ever would never end
+            }
+            const ProgramRun encoded =
+                shell(with_fault(call, EINTR, 0, every, pcmz({"e", "b", "in.raw", "t", "out.txt"})));
+            EXPECT_EQ(encoded.status, 0) << call;
+            EXPECT_EQ(encoded.output, succeeded) << call;
+            EXPECT_EQ(read_file(dir / "out.txt"), code_text) << call;
+            const ProgramRun peeled = shell(with_fault(call, EINTR, 0, every, riffpeel({"in.wav", "out.raw"})));
+            EXPECT_EQ(peeled.status, 0) << call;
+            EXPECT_EQ(peeled.output, riffpeel_opened("in.wav", "out.raw")) << call;
+            EXPECT_EQ(read_file(dir / "out.raw"), samples) << call;
+        }
+    }
+}
+
+TEST_F(Streams, InjectedFaults)
+{
+    write_file(dir / "bad.txt", "0000\n0064\nG\n");
+    write_file(dir / "keep.wav", wav);
+    const std::string read_error = "Input/output error";
+    const struct {
+        std::string call;
+        int error;
+        int skip;
+        std::string command;
+        int status;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        // The very first read failing is a read error, not a failed open.
+        {"read", EIO, 0, pcmz({"e", "b", "in.raw", "b", "out"}), 4, "File(in.raw) Read Error.\n",
+         "pcmz: in.raw: " + read_error + "\n"},
+        {"read", EIO, 0, riffpeel({"in.wav", "out"}), 4,
+         banner + "The source file in.wav was opened\nThe source file in.wav could not be read\n",
+         "riffpeel: in.wav: " + read_error + "\n"},
+        // A failing stat of either file: its identity is unknown, so it is
+        // refused, and the source is never truncated.
+        {"fstat", EIO, 0, riffpeel({"keep.wav", "keep.wav"}), 2, banner + "The source file keep.wav was not opened\n",
+         "riffpeel: keep.wav: " + read_error + "\n"},
+        {"fstat", EIO, 1, riffpeel({"keep.wav", "keep.wav"}), 3,
+         banner + "The source file keep.wav was opened\nThe output file keep.wav was not opened\n",
+         "riffpeel: keep.wav: " + read_error + "\n"},
+        {"fstat", EIO, 1, pcmz({"e", "b", "in.raw", "b", "in.raw"}), 3, "File(in.raw) Open Error.\n",
+         "pcmz: in.raw: " + read_error + "\n"},
+        // A write that makes no progress is a write error, not a spin.
+        {"write", 0, 0, pcmz({"e", "b", "in.raw", "b", "out"}), 5, "File(out) Write Error.\n",
+         "pcmz: out: " + read_error + "\n"},
+        {"write", 0, 0, riffpeel({"in.wav", "out"}), 5,
+         riffpeel_opened("in.wav", "out") + "The output file out could not be written\n",
+         "riffpeel: out: " + read_error + "\n"},
+        // A close of the destination that fails after bad text: both said.
+        {"close", EIO, 1, pcmz({"e", "t", "bad.txt", "b", "out"}), 5,
+         "File(bad.txt) Format Error in line 3.\nFile(out) Write Error.\n",
+         "pcmz: bad.txt: line 3, column 1: found 'G', which cannot begin a hex value\npcmz: out: " + read_error + "\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, c.command));
+        EXPECT_EQ(run.status, c.status) << c.call << " " << c.command;
+        EXPECT_EQ(run.output, c.output) << c.call << " " << c.command;
+        EXPECT_EQ(run.errors, c.errors) << c.call << " " << c.command;
+    }
+    EXPECT_EQ(read_file(dir / "keep.wav"), wav);
+    EXPECT_EQ(read_file(dir / "in.raw"), samples);
+}
+
+// A read failing inside a pair: the pair in progress is never written, in
+// any form; when writing fails as well, both faults are said.
+TEST_F(Streams, ReadErrorInsideAPairWritesNoHalfPair)
+{
+    write_file(dir / "three.cod", "\xEF\xE2\x8E");
+    write_file(dir / "three.raw", samples + "\x18\xFC");
+    write_file(dir / "three.txt", "0\n64\n-3E8\n");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string written;
+    } cases[] = {
+        {{"d", "b", "three.cod", "b", "out"}, std::string("\x78\x00\x10\x00", 4)},
+        {{"e", "b", "three.raw", "b", "out"}, codes},
+        {{"e", "t", "three.txt", "b", "out"}, codes},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(with_fault("read", EIO, 1, 1, pcmz(c.arguments)));
+        EXPECT_EQ(run.status, 4) << c.arguments[2];
+        EXPECT_EQ(run.output, "File(" + c.arguments[2] + ") Read Error.\n");
+        EXPECT_EQ(read_file(dir / "out"), c.written) << c.arguments[2];
+    }
+    const ProgramRun both = shell(with_fault("read", EIO, 1, 1, pcmz({"e", "b", "three.raw", "b", "/dev/full"})));
+    EXPECT_EQ(both.status, 5);
+    EXPECT_EQ(both.output, "File(three.raw) Read Error.\nFile(/dev/full) Write Error.\n");
+    EXPECT_EQ(both.errors, "pcmz: three.raw: Input/output error\npcmz: /dev/full: No space left on device\n");
+
+    // Data declared longer than it is: the copy reads its 4 bytes, then fails.
+    write_file(dir / "long.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk_declaring("data", 100, samples)}));
+    const ProgramRun peeled = shell(with_fault("read", EIO, 5, 1, riffpeel({"long.wav", "/dev/full"})));
+    EXPECT_EQ(peeled.status, 5);
+    EXPECT_EQ(peeled.output, riffpeel_opened("long.wav", "/dev/full") +
+                                 "The source file long.wav could not be read\n"
+                                 "The output file /dev/full could not be written\n");
+}
+
+#endif
+
+// A terminal gives one end-of-file per Ctrl-D: a run must end on the first.
+TEST_F(Streams, TerminalSourceEndsOnOneEndOfFile)
+{
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+        GTEST_SKIP() << "no pseudo-terminals here";
+    }
+    const std::string name = ptsname(terminal);
+    const int held = open(name.c_str(), O_RDWR | O_NOCTTY); // keeps the line discipline's input
+    ASSERT_GE(held, 0);
+    const struct {
+        std::string typed;
+        std::vector<std::string> arguments;
+        std::string written;
+    } cases[] = {
+        {"0000\n0064\n\x04", {"e", "t", name, "t", "out"}, code_text},
+        {"abc\n\x04", {"e", "b", name, "t", "out"}, "7518\n"}, // the samples 0x6261, 0x0A63
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(write(terminal, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+        const ProgramRun run = shell("timeout 10 " + pcmz(c.arguments));
+        EXPECT_EQ(run.status, 0) << c.arguments[1];
+        EXPECT_EQ(read_file(dir / "out"), c.written) << c.arguments[1];
+        char echoed[256];
+        while (read(terminal, echoed, sizeof echoed) == static_cast<ssize_t>(sizeof echoed)) {
+        }
+    }
+    close(held);
+    close(terminal);
+}
+
+TEST_F(Streams, SmallStackIsEnough)
+{
+    write_file(dir / "in.txt", "0000\n0064\n");
+    for (const std::string& command : {pcmz({"e", "b", "in.raw", "b", "out"}), pcmz({"e", "t", "in.txt", "t", "out"}),
+                                       pcmz({"d", "b", "in.raw", "t", "out"}), pcmz({"d", "t", "in.txt", "b", "out"}),
+                                       riffpeel({"in.wav", "out"})}) {
+        const ProgramRun run = shell("ulimit -s 256 && " + command);
+        EXPECT_EQ(run.status, 0) << command;
+    }
+}
+
+// A standard descriptor closed at the start is not handed to a file the run
+// opens, so no message lands in the data.
+TEST_F(Streams, ClosedStandardDescriptors)
+{
+    for (const std::string closing : {"<&-", ">&-", "2>&-"}) {
+        const ProgramRun peeled = shell(riffpeel({"in.wav", "out.raw"}) + " " + closing);
+        EXPECT_EQ(peeled.status, 0) << closing;
+        EXPECT_EQ(read_file(dir / "out.raw"), samples) << closing;
+        const ProgramRun encoded = shell(pcmz({"e", "b", "in.raw", "b", "out.cod"}) + " " + closing);
+        EXPECT_EQ(encoded.status, 0) << closing;
+        EXPECT_EQ(read_file(dir / "out.cod"), codes) << closing;
+    }
+}
+#else
+// On Windows `-` is the only way into a pipe: both standard streams are
+// switched to binary mode, and the messages of a run writing standard
+// output go to standard error. A batch file pipes one program into the other.
+TEST_F(Streams, BatchFilePipesOneProgramIntoTheOther)
+{
+    const std::string script = "@echo off\r\n" + riffpeel({"in.wav", "-"}) + " 2> peel.err | " +
+                               pcmz({"e", "b", "-", "t", "x.txt"}) + " > pcmz.out\r\n" +
+                               pcmz({"e", "b", "in.raw", "b", "-"}) + " > out.cod 2> pcmz.err\r\n";
+    write_file(dir / "pipe.cmd", script);
+    const ProgramRun run = run_command("pipe.cmd", dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir / "x.txt"), code_text);
+    EXPECT_EQ(read_file(dir / "pcmz.out"), as_printed(succeeded));
+    EXPECT_EQ(read_file(dir / "peel.err"), as_printed(riffpeel_opened("in.wav", "-")));
+    EXPECT_EQ(read_file(dir / "out.cod"), codes);
+    EXPECT_EQ(read_file(dir / "pcmz.err"), as_printed(succeeded));
+}
+#endif
+
+} // namespace
