@@ -81,17 +81,34 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `program` with `arguments` in `directory`; standard output is kept
-// byte for byte (on Windows the program's own CR LF line ends included).
-inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+#ifndef PCMZ_TEST_EMULATOR
+#error "PCMZ_TEST_EMULATOR: the words that start a program of this build, none for a native one"
+#endif
+
+// A shell command that starts `program`, a program of this build: through
+// the emulator where the build is for another machine, since this one has no
+// binfmt registration to start it by itself.
+inline std::string program_command(const std::string& program)
+{
+    std::string command;
+    for (const std::string& word : std::vector<std::string>{PCMZ_TEST_EMULATOR}) {
+        command += quote_argument(word) + ' ';
+    }
+    return command + quote_argument(program);
+}
+
+// Runs the shell command `command_start` followed by `arguments` in
+// `directory`; standard output is kept byte for byte (on Windows the
+// program's own CR LF line ends included).
+inline ProgramRun run_command(const std::string& command_start, const std::vector<std::string>& arguments,
                               const std::filesystem::path& directory)
 {
     const std::filesystem::path captured = directory / "..stdout";
     std::string command;
 #ifdef _WIN32
-    command = "cd /d " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
+    command = "cd /d " + quote_argument(utf8_string(directory)) + " && " + command_start;
 #else
-    command = "cd " + quote_argument(utf8_string(directory)) + " && " + quote_argument(program);
+    command = "cd " + quote_argument(utf8_string(directory)) + " && " + command_start;
 #endif
     for (const std::string& argument : arguments) {
         command += ' ';
@@ -118,6 +135,20 @@ inline ProgramRun run_program(const std::string& program, const std::vector<std:
     run.output = read_file(captured);
     std::filesystem::remove(captured);
     return run;
+}
+
+// Runs `program`, a program of this build, as run_command does.
+inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
+                              const std::filesystem::path& directory)
+{
+    return run_command(program_command(program), arguments, directory);
+}
+
+// Runs `program`, one of this machine's own (a shell), as run_command does.
+inline ProgramRun run_host_program(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory)
+{
+    return run_command(quote_argument(program), arguments, directory);
 }
 
 // A fresh, empty directory for one test, removed when the test ends.
