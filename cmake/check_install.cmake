@@ -4,6 +4,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(consumer_build "${WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -42,8 +43,10 @@ foreach(file IN LISTS expected_files)
 endforeach()
 
 # The installed program runs from its new place: no arguments, usage, status 1.
-execute_process(COMMAND "${prefix}/${BINDIR}/pcmz${EXE_SUFFIX}"
+# Windows ends each printed line with CR LF.
+execute_process(COMMAND ${emulator} "${prefix}/${BINDIR}/pcmz${EXE_SUFFIX}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output)
+string(REPLACE "\r\n" "\n" output "${output}")
 if(NOT status EQUAL 1 OR NOT output MATCHES "^u-law encoder/decoder\n")
     message(FATAL_ERROR "installed pcmz without arguments: status ${status}, output:\n${output}")
 endif()
@@ -60,6 +63,11 @@ endif()
 if(CONFIG)
     list(APPEND configure_command "-DCMAKE_BUILD_TYPE=${CONFIG}")
 endif()
+# A cross toolchain lets find_package look only inside the target's root,
+# and below the staging prefix.
+if(TOOLCHAIN_FILE)
+    list(APPEND configure_command "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}" "-DCMAKE_STAGING_PREFIX=${prefix}")
+endif()
 run_checked(${configure_command})
 # The package found must be the one just installed, with the project's version.
 string(FIND "${run_output}" "pcmz ${VERSION} from ${prefix}/${LIBDIR}/cmake/pcmz" found)
@@ -73,7 +81,8 @@ set(consumer "${consumer_build}/consumer${EXE_SUFFIX}")
 if(NOT EXISTS "${consumer}")
     set(consumer "${consumer_build}/${CONFIG}/consumer${EXE_SUFFIX}")
 endif()
-execute_process(COMMAND "${consumer}" RESULT_VARIABLE status OUTPUT_VARIABLE output)
+execute_process(COMMAND ${emulator} "${consumer}" RESULT_VARIABLE status OUTPUT_VARIABLE output)
+string(REPLACE "\r\n" "\n" output "${output}")
 set(expected_output "encode_sample(1000) = 0x91\ndecode_code(0x91) = 1088\n")
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
     message(FATAL_ERROR "consumer: status ${status}, output:\n${output}\nexpected:\n${expected_output}")

@@ -37,12 +37,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 
 # Installs this build into a scratch prefix and builds a small program against
 # the installed package, as a user of the codec would. The consumer is built
-# with the same compiler and flags, so that it links under the sanitizers too.
-if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
+# with the same compiler and flags, so that it links under the sanitizers too,
+# and with the same toolchain file; in a cross build the installed program and
+# the consumer run through the emulator, whose words travel joined by "|".
+if(BUILD_TESTING)
     if(TARGET riffpeel)
         set(pcmz_installs_riffpeel ON)
     else()
         set(pcmz_installs_riffpeel OFF)
+    endif()
+    set(pcmz_install_emulator)
+    if(CMAKE_CROSSCOMPILING)
+        list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" pcmz_install_emulator)
     endif()
     add_test(NAME install_and_consume
         COMMAND ${CMAKE_COMMAND}
@@ -62,6 +68,8 @@ if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
             -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
             -DMANDIR=${CMAKE_INSTALL_MANDIR}
             -DRIFFPEEL=${pcmz_installs_riffpeel}
+            -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+            "-DEMULATOR=${pcmz_install_emulator}"
             -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
 endif()
 
