@@ -155,10 +155,10 @@ inline ProgramRun run_host_program(const std::string& program, const std::vector
 struct ScratchDirectory {
     std::filesystem::path path;
 
-    explicit ScratchDirectory(const std::string& name)
+    explicit ScratchDirectory(const std::string& name,
+                              const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        path = std::filesystem::temp_directory_path() /
-               ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
+        path = parent / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
