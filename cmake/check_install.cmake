@@ -7,6 +7,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(consumer_build "${WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -94,8 +95,10 @@ if(LIBRARY_KIND STREQUAL "shared" AND NM)
 endif()
 
 # The installed program runs from its new place: no arguments, usage, status 1.
-execute_process(COMMAND "${prefix}/${BINDIR}/pcmz${EXE_SUFFIX}"
+# Windows ends each printed line with CR LF.
+execute_process(COMMAND ${emulator} "${prefix}/${BINDIR}/pcmz${EXE_SUFFIX}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output)
+string(REPLACE "\r\n" "\n" output "${output}")
 if(NOT status EQUAL 1 OR NOT output MATCHES "^u-law encoder/decoder\n")
     message(FATAL_ERROR "installed pcmz without arguments: status ${status}, output:\n${output}")
 endif()

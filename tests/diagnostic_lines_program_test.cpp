@@ -11,42 +11,9 @@
 #include "program_runner.h"
 #include "wav_fixture.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
-
-struct BothStreams {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// The tests skip on Windows, whose shell this does not speak.
-BothStreams run_with_stderr([[maybe_unused]] const std::string& program,
-                            [[maybe_unused]] const std::vector<std::string>& arguments,
-                            [[maybe_unused]] const ScratchDirectory& dir)
-{
-    BothStreams run;
-#ifndef _WIN32
-    std::string command = "cd " + quote_argument(utf8_string(dir.path)) + " && " + quote_argument(program);
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += quote_argument(argument);
-    }
-    command += " > ..stdout 2> ..stderr";
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = read_file(dir / "..stdout");
-    run.err = read_file(dir / "..stderr");
-    fs::remove(dir / "..stdout");
-    fs::remove(dir / "..stderr");
-#endif
-    return run;
-}
 
 class DiagnosticLines : public ::testing::Test {
 protected:
@@ -59,13 +26,13 @@ protected:
 #endif
     }
 
-    BothStreams pcmz(const std::vector<std::string>& arguments) const
+    ProgramRun pcmz(const std::vector<std::string>& arguments) const
     {
-        return run_with_stderr(PCMZ_PROGRAM, arguments, dir);
+        return run_program(PCMZ_PROGRAM, arguments, dir.path);
     }
-    BothStreams riffpeel(const std::vector<std::string>& arguments) const
+    ProgramRun riffpeel(const std::vector<std::string>& arguments) const
     {
-        return run_with_stderr(RIFFPEEL_PROGRAM, arguments, dir);
+        return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);
     }
 };
 
@@ -82,18 +49,18 @@ std::string fmt(std::uint16_t tag, unsigned bits)
 TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
 {
     write_file(dir / "bad.txt", "0001\n0002 # two\n");
-    BothStreams run = pcmz({"e", "t", "bad.txt", "b", "out.cod"});
+    ProgramRun run = pcmz({"e", "t", "bad.txt", "b", "out.cod"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, "File(bad.txt) Format Error in line 2.\n");
-    EXPECT_EQ(run.err, "pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n");
+    EXPECT_EQ(run.output, "File(bad.txt) Format Error in line 2.\n");
+    EXPECT_EQ(run.errors, "pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n");
 
     const std::string wav = wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", std::string(8, '\0'))});
     write_file(dir / "in.wav", wav);
     run = pcmz({"e", "b", "in.wav", "b", "out.cod"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "Conversion Succeed.\n\n");
-    EXPECT_EQ(run.err, "pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, "
-                       "header included. riffpeel takes the samples out: riffpeel in.wav in.raw\n");
+    EXPECT_EQ(run.output, "Conversion Succeed.\n\n");
+    EXPECT_EQ(run.errors, "pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, "
+                          "header included. riffpeel takes the samples out: riffpeel in.wav in.raw\n");
     EXPECT_EQ(read_file(dir / "out.cod").size(), wav.size() / 2);
 
     write_file(dir / "in.raw", std::string("\x00\x00\x64\x00", 4));
@@ -102,7 +69,7 @@ TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
                                   std::vector<std::string>{"d", "b", "in.wav", "b", "back.raw"}}) {
         run = pcmz(arguments);
         EXPECT_EQ(run.status, 0) << arguments[2];
-        EXPECT_EQ(run.err, "") << arguments[2];
+        EXPECT_EQ(run.errors, "") << arguments[2];
     }
 }
 
@@ -110,24 +77,24 @@ TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
 {
     const std::string opened = "The source file in.wav was opened\nThe output file out.raw was opened\n";
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(7, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
-    BothStreams run = riffpeel({"in.wav", "out.raw"});
+    ProgramRun run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, banner + opened);
-    EXPECT_EQ(run.err, "riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
-                       "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n");
+    EXPECT_EQ(run.output, banner + opened);
+    EXPECT_EQ(run.errors, "riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
+                          "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n");
     EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
 
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", "abcd")}));
     run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, banner + opened);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.output, banner + opened);
+    EXPECT_EQ(run.errors, "");
 
     write_file(dir / "in.flac", "fLaC" + std::string(40, '\0'));
     run = riffpeel({"in.flac", "new.raw"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.out, banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n");
-    EXPECT_EQ(run.err, "riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n");
+    EXPECT_EQ(run.output, banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n");
+    EXPECT_EQ(run.errors, "riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n");
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
 }
 
@@ -151,18 +118,18 @@ TEST_F(DiagnosticLines, TheSuggestedSoxCommandMakes16BitPcm)
         const std::string make = "cd " + quote_argument(utf8_string(dir.path)) + " && sox -n -r 8000 " + c.options +
                                  " " + quote_argument(name) + " synth 0.05 sine 440 2> /dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
-        BothStreams run = riffpeel({name, "out.raw"});
+        ProgramRun run = riffpeel({name, "out.raw"});
         EXPECT_EQ(run.status, 0) << c.format;
-        EXPECT_NE(run.err.find(std::string(" holds ") + c.format), std::string::npos) << run.err;
+        EXPECT_NE(run.errors.find(std::string(" holds ") + c.format), std::string::npos) << run.errors;
         const std::string marker = "16-bit PCM of it: ";
-        const std::size_t at = run.err.find(marker);
-        ASSERT_NE(at, std::string::npos) << run.err;
-        const std::string sox = run.err.substr(at + marker.size(), run.err.size() - at - marker.size() - 1);
+        const std::size_t at = run.errors.find(marker);
+        ASSERT_NE(at, std::string::npos) << run.errors;
+        const std::string sox = run.errors.substr(at + marker.size(), run.errors.size() - at - marker.size() - 1);
         const std::string convert = "cd " + quote_argument(utf8_string(dir.path)) + " && " + sox + " 2> /dev/null";
         ASSERT_EQ(std::system(convert.c_str()), 0) << sox;
         run = riffpeel({std::string("it's ") + c.format + "-16bit.wav", "out.raw"});
         EXPECT_EQ(run.status, 0) << c.format;
-        EXPECT_EQ(run.err, "") << c.format;
+        EXPECT_EQ(run.errors, "") << c.format;
     }
 }
 

@@ -179,7 +179,7 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
     const std::string script_name = "status.cmd";
     std::string script = "@echo off\r\n";
     for (const auto& arguments : runs) {
-        script += quote_argument(program.path);
+        script += program_command(program.path);
         for (const std::string& argument : arguments) {
             script += ' ';
             script += quote_argument(argument);
@@ -192,7 +192,7 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
     const std::string script_name = "status.sh";
     std::string script;
     for (const auto& arguments : runs) {
-        script += quote_argument(program.path);
+        script += program_command(program.path);
         for (const std::string& argument : arguments) {
             script += ' ';
             script += quote_argument(argument);
@@ -203,7 +203,7 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
     const std::vector<std::string> shell_arguments = {script_name};
 #endif
     write_file(dir / script_name, script);
-    const ProgramRun result = run_program(shell, shell_arguments, dir.path);
+    const ProgramRun result = run_host_program(shell, shell_arguments, dir.path);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, as_printed("errorlevel 1\nerrorlevel 2\nerrorlevel 3\nerrorlevel 0\n"));
     EXPECT_EQ(read_file(dir / "out.bin"), program.output_bytes);

@@ -82,15 +82,37 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The command line that runs `program` with `arguments`, each quoted.
-inline std::string command_line(const std::string& program, const std::vector<std::string>& arguments)
+#ifndef PCMZ_TEST_EMULATOR
+#error "PCMZ_TEST_EMULATOR: the words that start a program of this build, none for a native one"
+#endif
+
+// A shell command that starts `program`, a program of this build: through
+// the emulator where the build is for another machine, since this one has no
+// binfmt registration to start it by itself.
+inline std::string program_command(const std::string& program)
 {
-    std::string command = quote_argument(program);
+    std::string command;
+    for (const std::string& word : std::vector<std::string>{PCMZ_TEST_EMULATOR}) {
+        command += quote_argument(word) + ' ';
+    }
+    return command + quote_argument(program);
+}
+
+// `command` followed by `arguments`, each quoted.
+inline std::string with_arguments(std::string command, const std::vector<std::string>& arguments)
+{
     for (const std::string& argument : arguments) {
         command += ' ';
         command += quote_argument(argument);
     }
     return command;
+}
+
+// The command line that runs `program`, a program of this build, with
+// `arguments`.
+inline std::string command_line(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return with_arguments(program_command(program), arguments);
 }
 
 // Runs a shell command line in `directory` (cmd.exe's on Windows); its
@@ -133,21 +155,29 @@ inline ProgramRun run_command(const std::string& shell_command, const std::files
     return run;
 }
 
-// Runs `program` with `arguments` in `directory`, as run_command does.
+// Runs `program`, a program of this build, with `arguments` in `directory`,
+// as run_command does.
 inline ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& directory)
 {
     return run_command(command_line(program, arguments), directory);
 }
 
+// Runs `program`, one of this machine's own (a shell), as run_command does.
+inline ProgramRun run_host_program(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::filesystem::path& directory)
+{
+    return run_command(with_arguments(quote_argument(program), arguments), directory);
+}
+
 // A fresh, empty directory for one test, removed when the test ends.
 struct ScratchDirectory {
     std::filesystem::path path;
 
-    explicit ScratchDirectory(const std::string& name)
+    explicit ScratchDirectory(const std::string& name,
+                              const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        path = std::filesystem::temp_directory_path() /
-               ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
+        path = parent / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }

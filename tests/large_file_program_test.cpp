@@ -1,0 +1,218 @@
+// Both programs on sources over 4 GiB, which a 32-bit build opens only with
+// 64-bit file offsets and converts whole only if it counts in 64 bits. The
+// sources are sparse and the destinations are FIFOs that the test drains and
+// counts, so a run costs no disk, only the seconds that moving the bytes
+// takes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_runner.h"
+#include "wav_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t four_gib = std::uint64_t{1} << 32;
+constexpr std::size_t kept_tail_bytes = 16;
+
+// A file of `size` bytes that holds `head` at its start and `tail` at its
+// end, and a hole, which reads as zero bytes, between them.
+void write_sparse_file(const fs::path& path, const std::string& head, std::uint64_t size, const std::string& tail)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    out.seekp(static_cast<std::streamoff>(size - tail.size()));
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    out.close();
+    ASSERT_TRUE(out) << path;
+    ASSERT_EQ(fs::file_size(path), size) << path;
+}
+
+struct Descriptor {
+    int fd = -1;
+
+    explicit Descriptor(int opened) : fd(opened) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    void reset()
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+};
+
+struct DrainedBytes {
+    std::uint64_t count = 0;
+    std::string tail; // the last kept_tail_bytes of them
+};
+
+// A FIFO that a thread reads to its end while a program writes it. The test
+// holds a write end of its own until the program is done, so neither open
+// waits for the other, the reader sees the end only after the program's, and
+// a program that never opens the FIFO leaves nothing waiting.
+class DrainedFifo {
+public:
+    explicit DrainedFifo(const fs::path& path)
+        : made_(mkfifo(path.c_str(), S_IRUSR | S_IWUSR) == 0), held_(open(path.c_str(), O_RDWR | O_CLOEXEC)),
+          read_end_(open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (read_end_.fd >= 0) {
+#ifdef F_SETPIPE_SZ
+            // Gigabytes pass in a third of the time through a larger pipe;
+            // the default one still works.
+            fcntl(read_end_.fd, F_SETPIPE_SZ, 1 << 20);
+#endif
+            reader_ = std::thread([this] { drain(); });
+        }
+    }
+    ~DrainedFifo()
+    {
+        finish();
+    }
+    DrainedFifo(const DrainedFifo&) = delete;
+    DrainedFifo& operator=(const DrainedFifo&) = delete;
+
+    bool ready() const
+    {
+        return made_ && held_.fd >= 0 && read_end_.fd >= 0;
+    }
+
+    // Call once the program has ended.
+    DrainedBytes finish()
+    {
+        held_.reset();
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        return drained_;
+    }
+
+private:
+    void drain()
+    {
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            const ssize_t got = read(read_end_.fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                return;
+            }
+            const auto size = static_cast<std::size_t>(got);
+            drained_.count += size;
+            const std::size_t taken = size < kept_tail_bytes ? size : kept_tail_bytes;
+            drained_.tail.append(buffer.data() + (size - taken), taken);
+            if (drained_.tail.size() > kept_tail_bytes) {
+                drained_.tail.erase(0, drained_.tail.size() - kept_tail_bytes);
+            }
+        }
+    }
+
+    bool made_;
+    Descriptor held_;
+    Descriptor read_end_;
+    DrainedBytes drained_;
+    std::thread reader_;
+};
+
+// A hole in a file on tmpfs reads as the shared zero page; elsewhere every
+// page read is first filled with zeros, which takes seconds for 4 GiB.
+fs::path sparse_file_parent()
+{
+    std::error_code error;
+    return fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                : fs::temp_directory_path();
+}
+
+class LargeFiles : public ::testing::Test {
+protected:
+    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name(), sparse_file_parent()};
+};
+
+// Code 0x00 (the hole) and then codes EF E2, which decode to 0x0078 and 0x0010.
+TEST_F(LargeFiles, PcmzDecodesEveryCodeOfAFileOverFourGiB)
+{
+    const std::uint64_t codes = four_gib + 2;
+    write_sparse_file(dir / "big.cod", "", codes, "\xEF\xE2");
+    DrainedFifo fifo(dir / "out.fifo");
+    ASSERT_TRUE(fifo.ready());
+    const ProgramRun run = run_program(PCMZ_PROGRAM, {"d", "b", "big.cod", "b", "out.fifo"}, dir.path);
+    const DrainedBytes out = fifo.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Conversion Succeed.\n\n");
+    EXPECT_EQ(out.count, 2 * codes);
+    EXPECT_EQ(out.tail, std::string("\x00\x80\x00\x80\x00\x80\x00\x80\x00\x80\x00\x80\x78\x00\x10\x00", 16));
+}
+
+// An RF64 data chunk whose 64-bit size in ds64 is over 4 GiB, followed by a
+// chunk that is not to be copied.
+TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
+{
+    const std::uint64_t data_bytes = four_gib + kept_tail_bytes;
+    const std::string audio_end = "end of the audio";
+    const std::string after = chunk("LIST", "INFOtail");
+    const std::string fmt = chunk("fmt ", pcm_fmt(8));
+    const std::string ds64_body_end = le_bytes(data_bytes, 8) + le_bytes(0, 4);
+    const std::uint64_t header_bytes = 12 + 8 + 28 + fmt.size() + 8;
+    const std::uint64_t file_bytes = header_bytes + data_bytes + after.size();
+    const std::string header = "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" +
+                               chunk("ds64", le_bytes(file_bytes - 8, 8) + le_bytes(data_bytes, 8) + ds64_body_end) +
+                               fmt + chunk_declaring("data", 0xFFFFFFFFU, "");
+    ASSERT_EQ(header.size(), header_bytes);
+    write_sparse_file(dir / "big.wav", header, file_bytes, audio_end + after);
+    DrainedFifo fifo(dir / "out.fifo");
+    ASSERT_TRUE(fifo.ready());
+    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
+    const DrainedBytes out = fifo.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "WAV to Raw ASCII file Conversion Utility\n"
+                          " Written by the riffpeel authors; free to use, copy and modify.\n\n"
+                          "The source file big.wav was opened\n"
+                          "The output file out.fifo was opened\n");
+    EXPECT_EQ(out.count, data_bytes);
+    EXPECT_EQ(out.tail, audio_end);
+}
+
+// The same-file check reads the file's status, which a 32-bit build gets
+// only in 64 bits for a file this large.
+TEST_F(LargeFiles, SourceOverFourGiBIsRefusedAsDestination)
+{
+    const std::uint64_t size = four_gib + 4;
+    write_sparse_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", "abcd")}), size,
+                      "tail");
+    fs::create_symlink("big.wav", dir / "link.wav");
+    const struct {
+        std::string program;
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {PCMZ_PROGRAM, {"e", "b", "big.wav", "b", "link.wav"}, "File(link.wav) Is The Source File.\n"},
+        {RIFFPEEL_PROGRAM,
+         {"big.wav", "link.wav"},
+         "WAV to Raw ASCII file Conversion Utility\n"
+         " Written by the riffpeel authors; free to use, copy and modify.\n\n"
+         "The source file big.wav was opened\n"
+         "The output file link.wav is the source file\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = run_program(c.program, c.arguments, dir.path);
+        EXPECT_EQ(run.status, 3) << c.program;
+        EXPECT_EQ(run.output, c.message);
+        EXPECT_EQ(fs::file_size(dir / "big.wav"), size) << c.program;
+    }
+}
+
+} // namespace
