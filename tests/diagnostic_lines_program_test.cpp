@@ -19,13 +19,6 @@ class DiagnosticLines : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
-    void SetUp() override
-    {
-#ifdef _WIN32
-        GTEST_SKIP() << "the shell redirection here is POSIX";
-#endif
-    }
-
     ProgramRun pcmz(const std::vector<std::string>& arguments) const
     {
         return run_program(PCMZ_PROGRAM, arguments, dir.path);
@@ -51,16 +44,17 @@ TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
     write_file(dir / "bad.txt", "0001\n0002 # two\n");
     ProgramRun run = pcmz({"e", "t", "bad.txt", "b", "out.cod"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.output, "File(bad.txt) Format Error in line 2.\n");
-    EXPECT_EQ(run.errors, "pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n");
+    EXPECT_EQ(run.output, as_printed("File(bad.txt) Format Error in line 2.\n"));
+    EXPECT_EQ(run.errors, as_printed("pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n"));
 
     const std::string wav = wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", std::string(8, '\0'))});
     write_file(dir / "in.wav", wav);
     run = pcmz({"e", "b", "in.wav", "b", "out.cod"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Conversion Succeed.\n\n");
-    EXPECT_EQ(run.errors, "pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, "
-                          "header included. riffpeel takes the samples out: riffpeel in.wav in.raw\n");
+    EXPECT_EQ(run.output, as_printed("Conversion Succeed.\n\n"));
+    EXPECT_EQ(run.errors,
+              as_printed("pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, "
+                         "header included. riffpeel takes the samples out: riffpeel in.wav in.raw\n"));
     EXPECT_EQ(read_file(dir / "out.cod").size(), wav.size() / 2);
 
     write_file(dir / "in.raw", std::string("\x00\x00\x64\x00", 4));
@@ -79,22 +73,25 @@ TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(7, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
     ProgramRun run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, banner + opened);
-    EXPECT_EQ(run.errors, "riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
-                          "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n");
+    EXPECT_EQ(run.output, as_printed(banner + opened));
+    EXPECT_EQ(run.errors,
+              as_printed("riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
+                         "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
 
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", "abcd")}));
     run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, banner + opened);
+    EXPECT_EQ(run.output, as_printed(banner + opened));
     EXPECT_EQ(run.errors, "");
 
     write_file(dir / "in.flac", "fLaC" + std::string(40, '\0'));
     run = riffpeel({"in.flac", "new.raw"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.output, banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n");
-    EXPECT_EQ(run.errors, "riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n");
+    EXPECT_EQ(run.output,
+              as_printed(banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n"));
+    EXPECT_EQ(run.errors,
+              as_printed("riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n"));
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
 }
 
@@ -102,6 +99,9 @@ TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
 // copies without a warning.
 TEST_F(DiagnosticLines, TheSuggestedSoxCommandMakes16BitPcm)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the sox commands here are run by a POSIX shell";
+#endif
     if (std::system("sox --version > /dev/null 2>&1") != 0) {
         GTEST_SKIP() << "sox is not installed";
     }
