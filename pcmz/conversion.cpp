@@ -111,6 +111,18 @@ inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
     return out + 1;
 }
 
+inline void put_sample_lines(unsigned char* out, const Sample* samples, std::size_t count)
+{
+    // On a little-endian host the samples are the kernel's words as they lie.
+    if (std::endian::native == std::endian::little) {
+        pcmz::hex_lines::format_lines(reinterpret_cast<const unsigned char*>(samples), count, out);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out = put_sample_line(out, samples[i]);
+    }
+}
+
 inline void put_little_endian_samples(unsigned char* out, const Sample* samples, std::size_t count)
 {
     if constexpr (std::endian::native == std::endian::little) {
@@ -136,12 +148,8 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
         }
         if (binary) {
             put_little_endian_samples(out, samples, piece);
-        } else if constexpr (std::endian::native == std::endian::little) {
-            pcmz::hex_lines::format_lines(reinterpret_cast<const unsigned char*>(samples), piece, out);
         } else {
-            for (std::size_t i = 0; i < piece; ++i) {
-                out = put_sample_line(out, samples[i]);
-            }
+            put_sample_lines(out, samples, piece);
         }
         commit_bytes(writer, piece * unit);
         samples += piece;
