@@ -168,7 +168,7 @@ if [ "$memory_mib" -gt 0 ]; then
         for to in b t; do
             small_kib=$(peak_kib "$pcmz" "$direction" "$from" large.small "$to" /dev/null)
             large_kib=$(peak_kib "$pcmz" "$direction" "$from" large.big "$to" /dev/null)
-            printf '  pcmz %s %s->%s  %6s %6s\n' "$direction" "$from" "$to" "$small_kib" "$large_kib"
+            printf '  %-15s %6s %6s\n' "pcmz $direction $from->$to" "$small_kib" "$large_kib"
             if [ $((large_kib - small_kib)) -gt 1024 ] || [ "$large_kib" -ge 16384 ]; then
                 echo "  pcmz $direction $from->$to: memory over 16 MiB or growing with the source"
                 failures=$((failures + 1))
@@ -180,7 +180,7 @@ if [ "$memory_mib" -gt 0 ]; then
     "$make_signal" --wav $((memory_bytes / 2 < 0x7FFFFFE0 ? memory_bytes / 2 : 0x7FFFFFE0)) large.big
     small_kib=$(peak_kib "$riffpeel" large.small job.out)
     large_kib=$(peak_kib "$riffpeel" large.big job.out)
-    printf '  riffpeel        %6s %6s\n' "$small_kib" "$large_kib"
+    printf '  %-15s %6s %6s\n' riffpeel "$small_kib" "$large_kib"
     if [ $((large_kib - small_kib)) -gt 1024 ] || [ "$large_kib" -ge 16384 ]; then
         echo "  riffpeel: memory over 16 MiB or growing with the source"
         failures=$((failures + 1))
