@@ -99,18 +99,6 @@ void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count
     }
 }
 
-#if PCMZ_HAS_AVX2_VARIANT
-__attribute__((target("avx2"))) void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count)
-{
-    encode_loop(samples, codes, count);
-}
-
-bool avx2_runs_here()
-{
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
-
 } // namespace pcmz::variants
 
 extern "C" {
