@@ -193,8 +193,8 @@ const HexPairTable& hex_pair_table()
 
 // Canonical lines go through the SIMD kernel in whole groups; the scalar
 // loop takes the lines a group could not (a line end of "\r\n", a group cut
-// by the buffer's end) for at most as many lines as a group, so that the
-// kernel resumes after them.
+// by the buffer's end), up to the kernel's widest step of 32 lines at a
+// time, so that the kernel resumes after them.
 std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
 {
     constexpr std::size_t scalar_lines = 32;
