@@ -1,7 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "decode_variants.h"
+#include "hex_lines.h"
 #include "pcmz/codec.h"
 
 using pcmz::Code;
@@ -82,11 +86,57 @@ void decode_block_all(benchmark::State& state)
     set_per_value_counter(state, codes.size());
 }
 
+// The table lookup that processors without SSSE3 run, for comparison.
+void decode_block_baseline_all(benchmark::State& state)
+{
+    const std::vector<Code> codes = every_code();
+    std::vector<Sample> samples(codes.size());
+    for (auto _ : state) {
+        pcmz::variants::decode_codes_baseline(codes.data(), samples.data(), codes.size());
+        benchmark::DoNotOptimize(samples.data());
+        benchmark::ClobberMemory();
+    }
+    set_per_value_counter(state, codes.size());
+}
+
+// Text lines of every sample value, as the kernels see them in the passes.
+void parse_lines_all(benchmark::State& state)
+{
+    std::string text;
+    for (unsigned word = 0; word < 65536; ++word) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X\n", word);
+        text += line;
+    }
+    std::vector<std::uint16_t> words(65536);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pcmz::hex_lines::parse_lines(reinterpret_cast<const unsigned char*>(text.data()),
+                                                              text.size(), words.data(), words.size()));
+        benchmark::ClobberMemory();
+    }
+    set_per_value_counter(state, words.size());
+}
+
+void format_lines_all(benchmark::State& state)
+{
+    const std::vector<Sample> samples = every_sample();
+    std::vector<unsigned char> text(samples.size() * pcmz::hex_lines::line_bytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(pcmz::hex_lines::format_lines(reinterpret_cast<const unsigned char*>(samples.data()),
+                                                               samples.size(), text.data()));
+        benchmark::ClobberMemory();
+    }
+    set_per_value_counter(state, samples.size());
+}
+
 } // namespace
 
 BENCHMARK(encode_sample_all);
 BENCHMARK(decode_code_all);
 BENCHMARK(encode_block_all);
 BENCHMARK(decode_block_all);
+BENCHMARK(decode_block_baseline_all);
+BENCHMARK(parse_lines_all);
+BENCHMARK(format_lines_all);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Times riffpeel taking the audio out of a WAV file against cat copying the
-# same file, in the same run, and reports peak memory for a small and a
-# large file. Exits 1 when riffpeel is slower than cat (target: at most
-# 1.0 x) or when its memory grows with the file.
+# Times riffpeel taking the audio out of a WAV file against the I/O floor
+# (bench/io_floor reading the same file and writing as many bytes in 1 MiB
+# calls) and cat copying the file, interleaved, and reports peak memory for
+# a small and a large file. Exits 1 when riffpeel takes more than 1.1 times
+# the floor or when its memory grows with the file. bench/run.sh times
+# riffpeel beside pcmz the same way; this script is riffpeel alone.
 #
 #   bench/riffpeel_bench.sh [BUILD_DIR] [RUNS]
 #
@@ -15,13 +17,16 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=bench/common.sh
+. "$root/bench/common.sh"
 build=$(cd "${1:-$root/build/release}" && pwd)
 runs=${2:-5}
 mib=${BENCH_MIB:-256}
 data=${BENCH_DIR:-$build/bench-data}
 riffpeel=$build/riffpeel/riffpeel
 make_signal=$build/bench/make_signal
-for tool in "$riffpeel" "$make_signal"; do
+io_floor=$build/bench/io_floor
+for tool in "$riffpeel" "$make_signal" "$io_floor"; do
     [ -x "$tool" ] || { echo "missing $tool: build the release preset first" >&2; exit 1; }
 done
 mkdir -p "$data"
@@ -33,62 +38,40 @@ echo "Preparing a $mib MiB WAV file and a 1 MiB one in $data"
 "$make_signal" --wav $((1024 * 1024 / 2)) riffpeel-small.wav
 cat riffpeel.wav > /dev/null # both contenders start from a warm cache
 
-now_ns() { date +%s%N; }
-
-# Runs a command once with its output discarded; prints seconds. The
-# destinations are removed first, so neither contender pays for truncating.
-seconds_of() {
-    local start end
+# The destinations are removed before each run, so no contender pays for
+# truncating.
+timed() {
     rm -f riffpeel.out cat.out
-    start=$(now_ns)
-    "$@" > /dev/null
-    end=$(now_ns)
-    awk -v ns=$((end - start)) 'BEGIN { printf "%.3f\n", ns / 1e9 }'
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-# Peak resident memory of one run in KiB.
-peak_kib() {
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -f %M "$@" 2>&1 > /dev/null | tail -n 1
-        return
-    fi
-    "$@" > /dev/null &
-    local pid=$! peak=0 now
-    while now=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) && [ -n "$now" ]; do
-        [ "$now" -gt "$peak" ] && peak=$now
-    done
-    wait "$pid"
-    echo "$peak"
+    seconds_of "$@"
 }
 
 copy_with_cat() { cat "$1" > cat.out; }
-# A plain read/write copy, as riffpeel makes: cat may copy inside the
-# kernel (copy_file_range), which the standard library cannot ask for.
-copy_with_dd() { dd if="$1" of=cat.out bs=512K status=none; }
+# The floor: the same reads and as many bytes written, in 1 MiB calls.
+"$riffpeel" riffpeel.wav riffpeel.out > /dev/null
+data_bytes=$(size_of riffpeel.out)
+copy_at_floor() { "$io_floor" riffpeel.wav cat.out "$data_bytes"; }
 
 riffpeel_times=()
 cat_times=()
-dd_times=()
+floor_times=()
 for ((run = 0; run < runs; run++)); do
-    riffpeel_times+=("$(seconds_of "$riffpeel" riffpeel.wav riffpeel.out)")
-    cat_times+=("$(seconds_of copy_with_cat riffpeel.wav)")
-    dd_times+=("$(seconds_of copy_with_dd riffpeel.wav)")
+    riffpeel_times+=("$(timed "$riffpeel" riffpeel.wav riffpeel.out)")
+    cat_times+=("$(timed copy_with_cat riffpeel.wav)")
+    floor_times+=("$(timed copy_at_floor)")
 done
 riffpeel_median=$(printf '%s\n' "${riffpeel_times[@]}" | median)
 cat_median=$(printf '%s\n' "${cat_times[@]}" | median)
-dd_median=$(printf '%s\n' "${dd_times[@]}" | median)
-ratio=$(awk -v r="$riffpeel_median" -v c="$cat_median" 'BEGIN { printf "%.2f", r / c }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.0) ? "ok" : "SLOW" }')
+floor_median=$(printf '%s\n' "${floor_times[@]}" | median)
+ratio=$(ratio_of "$riffpeel_median" "$floor_median")
+verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 1.1) ? "ok" : "SLOW" }')
 
 small_kib=$(peak_kib "$riffpeel" riffpeel-small.wav riffpeel.out)
 large_kib=$(peak_kib "$riffpeel" riffpeel.wav riffpeel.out)
 cat_kib=$(peak_kib cat riffpeel.wav)
 
-printf '\n%-22s %10s %9s %7s %7s\n' "riffpeel, $mib MiB WAV" "riffpeel s" "cat s" ratio target
-printf '%-22s %10s %9s %7s %5s %-2s\n' "median of $runs runs" "$riffpeel_median" "$cat_median" "$ratio" 1.0 "$verdict"
-echo "for reference, dd bs=512K copying the same file: $dd_median s"
+printf '\n%-22s %10s %9s %9s %7s %7s\n' "riffpeel, $mib MiB WAV" "riffpeel s" "floor s" "cat s" "x floor" target
+printf '%-22s %10s %9s %9s %7s %5s %-2s\n' "median of $runs runs" "$riffpeel_median" "$floor_median" "$cat_median" \
+    "$ratio" 1.1 "$verdict"
 echo "peak memory: riffpeel 1 MiB file $small_kib KiB, $mib MiB file $large_kib KiB; cat $cat_kib KiB"
 
 failures=0

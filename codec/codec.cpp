@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "decode_variants.h"
 #include "encode_variants.h"
 
 namespace {
@@ -91,17 +92,12 @@ void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t cou
     encode_loop(samples, codes, count);
 }
 
-#if PCMZ_HAS_AVX2_VARIANT
-__attribute__((target("avx2"))) void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count)
+void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count)
 {
-    encode_loop(samples, codes, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = decode_table[codes[i]];
+    }
 }
-
-bool avx2_runs_here()
-{
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
 
 } // namespace pcmz::variants
 
@@ -130,9 +126,17 @@ void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 
 void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        samples[i] = decode_table[codes[i]];
+#if PCMZ_HAS_AVX2_VARIANT
+    if (pcmz::variants::avx2_runs_here()) {
+        pcmz::variants::decode_codes_avx2(codes, samples, count);
+        return;
     }
+    if (pcmz::variants::ssse3_runs_here()) {
+        pcmz::variants::decode_codes_ssse3(codes, samples, count);
+        return;
+    }
+#endif
+    pcmz::variants::decode_codes_baseline(codes, samples, count);
 }
 
 } // extern "C"

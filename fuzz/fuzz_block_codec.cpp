@@ -1,6 +1,7 @@
-// Differential: the block forms of the codec and the binary passes that use
-// them must agree with the scalar encode_sample and decode_code value by
-// value, for arbitrary bytes read as little-endian samples and as codes.
+// Differential: the block forms of the codec, each processor build of them
+// that runs here, and the binary passes that use them must agree with the
+// scalar encode_sample and decode_code value by value, for arbitrary bytes
+// read as little-endian samples and as codes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "conversion.h"
+#include "decode_variants.h"
+#include "encode_variants.h"
 #include "expected_forms.h"
 #include "memory_stream.h"
 #include "pcmz/codec.h"
@@ -30,19 +33,62 @@ std::vector<Sample> samples_of(const std::string& bytes)
     return samples;
 }
 
+using BlockEncoder = void (*)(const Sample*, Code*, std::size_t);
+using BlockDecoder = void (*)(const Code*, Sample*, std::size_t);
+
+struct EncoderBuild {
+    BlockEncoder encode;
+    bool runs_here;
+};
+
+struct DecoderBuild {
+    BlockDecoder decode;
+    bool runs_here;
+};
+
+// Every build by name, not only the one the dispatcher picks here.
+std::vector<EncoderBuild> encoder_builds()
+{
+    std::vector<EncoderBuild> builds = {{pcmz_encode_samples, true}, {pcmz::variants::encode_samples_baseline, true}};
+#if PCMZ_HAS_AVX2_VARIANT
+    builds.push_back({pcmz::variants::encode_samples_avx2, pcmz::variants::avx2_runs_here()});
+#endif
+    return builds;
+}
+
+std::vector<DecoderBuild> decoder_builds()
+{
+    std::vector<DecoderBuild> builds = {{pcmz_decode_codes, true}, {pcmz::variants::decode_codes_baseline, true}};
+#if PCMZ_HAS_AVX2_VARIANT
+    builds.push_back({pcmz::variants::decode_codes_ssse3, pcmz::variants::ssse3_runs_here()});
+    builds.push_back({pcmz::variants::decode_codes_avx2, pcmz::variants::avx2_runs_here()});
+#endif
+    return builds;
+}
+
 void check_blocks(const std::string& bytes)
 {
     const std::vector<Sample> samples = samples_of(bytes);
-    std::vector<Code> codes(samples.size());
-    pcmz::encode_samples(samples.data(), codes.data(), samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        check(codes[i] == encode_sample(samples[i]), "encode_samples differs from encode_sample");
+    for (const EncoderBuild& build : encoder_builds()) {
+        if (!build.runs_here) {
+            continue;
+        }
+        std::vector<Code> codes(samples.size());
+        build.encode(samples.data(), codes.data(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            check(codes[i] == encode_sample(samples[i]), "a block encoder differs from encode_sample");
+        }
     }
 
-    std::vector<Sample> decoded(bytes.size());
-    pcmz::decode_codes(reinterpret_cast<const Code*>(bytes.data()), decoded.data(), bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "decode_codes differs from decode_code");
+    for (const DecoderBuild& build : decoder_builds()) {
+        if (!build.runs_here) {
+            continue;
+        }
+        std::vector<Sample> decoded(bytes.size());
+        build.decode(reinterpret_cast<const Code*>(bytes.data()), decoded.data(), bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            check(decoded[i] == decode_code(static_cast<Code>(bytes[i])), "a block decoder differs from decode_code");
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 // "%04X\n" format reads the values, and the expected output is built from
 // them with encode_sample, decode_code and snprintf. Every pass must end,
 // and must agree with the oracle byte for byte, in its status and in the
-// line it names for bad text.
+// line it names for bad text. Each build of the SIMD line parser that runs
+// here is checked against the same oracle directly, with the input shifted
+// by 0 to 31 lines so that its values and errors fall at every place of the
+// parser's groups.
 //
 // Built with FUZZ_BEHIND_REFILL=1 (as fuzz_text_refill), it reads the input
 // after its first byte behind a prefix of "0000" lines that ends 0 to 15
@@ -11,6 +14,7 @@
 // (64 KiB), so that the values straddle the refill. Plain lines are what the
 // reader's fast path takes, so the prefix costs less than blanks would; it
 // still makes a run some forty times slower, hence a harness of its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +24,7 @@
 
 #include "conversion.h"
 #include "expected_forms.h"
+#include "hex_lines.h"
 #include "memory_stream.h"
 #include "pass_reasons.h"
 #include "pcmz/codec.h"
@@ -225,6 +230,76 @@ std::size_t put_behind_plain_lines(std::string& text, std::size_t lead)
     return lines;
 }
 
+bool is_hex_character(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The number of whole "HHHH\n" lines at the start of `text`.
+std::size_t canonical_lines_of(const std::string& text)
+{
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at + 5 <= text.size(); at += 5, ++lines) {
+        const bool canonical = is_hex_character(text[at]) && is_hex_character(text[at + 1]) &&
+                               is_hex_character(text[at + 2]) && is_hex_character(text[at + 3]) && text[at + 4] == '\n';
+        if (!canonical) {
+            break;
+        }
+    }
+    return lines;
+}
+
+using LineParser = std::size_t (*)(const unsigned char*, std::size_t, std::uint16_t*, std::size_t);
+
+struct ParserBuild {
+    LineParser parse;
+    std::size_t group; // 0: parses nothing, leaving every line to the reader
+    bool runs_here;
+};
+
+std::vector<ParserBuild> parser_builds()
+{
+    using namespace pcmz::hex_lines::variants;
+    std::vector<ParserBuild> builds = {{parse_portable, 0, true}};
+#if PCMZ_HAS_SIMD_HEX_LINES
+    builds.push_back({parse_ssse3, 16, ssse3_runs_here()});
+    builds.push_back({parse_avx2, 16, avx2_runs_here() && ssse3_runs_here()});
+#endif
+    return builds;
+}
+
+// A parser takes every whole group of canonical lines before the first
+// other line, as far as the capacity allows, and reads each as fscanf does.
+void check_line_parsers(const std::string& text, const OracleText& oracle)
+{
+    for (std::size_t shift = 0; shift < 32; ++shift) {
+        std::string shifted;
+        for (std::size_t i = 0; i < shift; ++i) {
+            shifted += "0000\n";
+        }
+        shifted += text;
+        const std::size_t canonical = canonical_lines_of(shifted);
+        check(oracle.words.size() + shift >= canonical, "fscanf read fewer values than there are plain lines");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(shifted.data());
+        std::vector<std::uint16_t> words(shifted.size() / 5 + 1);
+        for (const ParserBuild& build : parser_builds()) {
+            if (!build.runs_here) {
+                continue;
+            }
+            for (const std::size_t capacity : {words.size(), canonical / 2 + shift}) {
+                const std::size_t limit = std::min(canonical, capacity);
+                const std::size_t lines = build.parse(bytes, shifted.size(), words.data(), capacity);
+                check(lines == (build.group == 0 ? 0 : limit / build.group * build.group),
+                      "a line parser did not take exactly the whole groups of plain lines");
+                for (std::size_t i = 0; i < lines; ++i) {
+                    const std::uint16_t expected = i < shift ? 0 : oracle.words[i - shift];
+                    check(words[i] == expected, "a line parser read a value other than fscanf's");
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 // libFuzzer calls this by name.
@@ -245,6 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const OracleText oracle = read_with_scanf(text);
+    check_line_parsers(text, oracle);
     for (const bool encode : {true, false}) {
         for (const bool binary_output : {true, false}) {
             check_pass(text, oracle, encode, binary_output);

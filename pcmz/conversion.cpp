@@ -8,6 +8,7 @@
 
 #include "byte_writer.h"
 #include "file_kind.h"
+#include "hex_lines.h"
 #include "pcmz/codec.h"
 #include "program_files.h"
 #include "text_reader.h"
@@ -84,9 +85,8 @@ bool write_text_codes(ByteWriter& writer, const Code* codes, std::size_t count)
             return false;
         }
         const std::size_t taken = std::min(count, pairs * 2);
-        for (std::size_t i = 0; i + 1 < taken; i += 2) {
-            out = put_code_pair_line(out, codes[i], codes[i + 1]);
-        }
+        // A pair, first code first, is a little-endian word.
+        out = pcmz::hex_lines::format_lines(codes, taken / 2, out);
         if (taken % 2 != 0) {
             put_code_pair_line(out, codes[taken - 1], lone_code_partner);
         }
@@ -109,6 +109,18 @@ inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
     out = put_hex_byte(out, word);
     *out = '\n';
     return out + 1;
+}
+
+inline void put_sample_lines(unsigned char* out, const Sample* samples, std::size_t count)
+{
+    // On a little-endian host the samples are the kernel's words as they lie.
+    if (std::endian::native == std::endian::little) {
+        pcmz::hex_lines::format_lines(reinterpret_cast<const unsigned char*>(samples), count, out);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        out = put_sample_line(out, samples[i]);
+    }
 }
 
 inline void put_little_endian_samples(unsigned char* out, const Sample* samples, std::size_t count)
@@ -137,9 +149,7 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
         if (binary) {
             put_little_endian_samples(out, samples, piece);
         } else {
-            for (std::size_t i = 0; i < piece; ++i) {
-                out = put_sample_line(out, samples[i]);
-            }
+            put_sample_lines(out, samples, piece);
         }
         commit_bytes(writer, piece * unit);
         samples += piece;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "hex_lines.h"
 #include "program_files.h"
 
 namespace {
@@ -190,23 +191,39 @@ const HexPairTable& hex_pair_table()
     return table;
 }
 
+// Canonical lines go through the SIMD kernel in whole groups; the scalar
+// loop takes the lines a group could not (a line end of "\r\n", a group cut
+// by the buffer's end), up to the kernel's widest step of 32 lines at a
+// time, so that the kernel resumes after them.
 std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
 {
+    constexpr std::size_t scalar_lines = 32;
     const std::uint16_t* pairs = hex_pair_table().values;
     std::size_t count = 0;
     std::size_t position = reader.position;
     const std::size_t filled = reader.filled;
     const unsigned char* buffer = reader.buffer;
-    while (count < capacity && filled - position >= 6) {
-        const unsigned char* text = buffer + position;
-        const unsigned high = pairs[text[0] * 256U + text[1]];
-        const unsigned low = pairs[text[2] * 256U + text[3]];
-        const std::size_t line_length = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
-        if (((high | low) & not_hex_pair) != 0 || line_length == 0) {
+    for (;;) {
+        const std::size_t parsed =
+            pcmz::hex_lines::parse_lines(buffer + position, filled - position, words + count, capacity - count);
+        count += parsed;
+        position += parsed * pcmz::hex_lines::line_bytes;
+        const std::size_t scalar_end = count + std::min(capacity - count, scalar_lines);
+        const std::size_t scalar_start = count;
+        while (count < scalar_end && filled - position >= 6) {
+            const unsigned char* text = buffer + position;
+            const unsigned high = pairs[text[0] * 256U + text[1]];
+            const unsigned low = pairs[text[2] * 256U + text[3]];
+            const std::size_t line_length = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
+            if (((high | low) & not_hex_pair) != 0 || line_length == 0) {
+                break;
+            }
+            words[count++] = static_cast<std::uint16_t>((high << 8U) | low);
+            position += line_length;
+        }
+        if (count != scalar_end || count == scalar_start) {
             break;
         }
-        words[count++] = static_cast<std::uint16_t>((high << 8U) | low);
-        position += line_length;
     }
     reader.line += count;
     reader.position = position;

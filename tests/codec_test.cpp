@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "decode_variants.h"
 #include "encode_variants.h"
 #include "pcmz/codec.h"
 
@@ -218,18 +219,47 @@ TEST(BlockCodec, EveryEncoderBuildMatchesTheSegmentRangesOnEverySample)
 #endif
 }
 
-TEST(BlockCodec, DecodesEveryCodeByItsInterval)
+using BlockDecoder = void (*)(const Code*, Sample*, std::size_t);
+
+// Every code at every position of a vector and of the tail after it: the
+// 256 codes four times over, each run started one code later.
+void expect_every_code_by_its_interval(BlockDecoder decode)
 {
-    std::vector<Code> all_codes;
-    for (unsigned code = 0; code < 256; ++code) {
-        all_codes.push_back(static_cast<Code>(code));
+    std::vector<Code> codes;
+    for (unsigned code = 0; code < 4 * 256; ++code) {
+        codes.push_back(static_cast<Code>(code));
     }
-    std::vector<Sample> decoded(all_codes.size());
-    pcmz::decode_codes(all_codes.data(), decoded.data(), all_codes.size());
-    for (unsigned code = 0; code < 256; ++code) {
-        ASSERT_EQ(decoded[code], sample_by_interval(code)) << "code " << code;
-        ASSERT_EQ(pcmz_decode_code(static_cast<Code>(code)), decoded[code]) << "code " << code;
+    for (std::size_t start = 0; start < 40; ++start) {
+        const std::size_t count = codes.size() - start;
+        std::vector<Sample> decoded(count + 1, 0x5A5A);
+        decode(codes.data() + start, decoded.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned code = codes[start + i];
+            ASSERT_EQ(decoded[i], sample_by_interval(code)) << "code " << code << ", start " << start;
+        }
+        ASSERT_EQ(decoded[count], 0x5A5A) << "written past the end, start " << start;
     }
+}
+
+// Each processor build of the block decoder, called directly, and the
+// dispatcher that picks one.
+TEST(BlockCodec, EveryDecoderBuildDecodesEveryCodeByItsInterval)
+{
+    for (unsigned code = 0; code < 256; ++code) {
+        ASSERT_EQ(pcmz_decode_code(static_cast<Code>(code)), sample_by_interval(code)) << "code " << code;
+    }
+    expect_every_code_by_its_interval(pcmz::variants::decode_codes_baseline);
+    expect_every_code_by_its_interval(pcmz_decode_codes);
+#if PCMZ_HAS_AVX2_VARIANT
+    if (!pcmz::variants::ssse3_runs_here()) {
+        GTEST_SKIP() << "no SSSE3 on this processor: its builds were not run";
+    }
+    expect_every_code_by_its_interval(pcmz::variants::decode_codes_ssse3);
+    if (!pcmz::variants::avx2_runs_here()) {
+        GTEST_SKIP() << "no AVX2 on this processor: its build was not run";
+    }
+    expect_every_code_by_its_interval(pcmz::variants::decode_codes_avx2);
+#endif
 }
 
 // Odd lengths leave the vector loops a tail; a span pair converts only as

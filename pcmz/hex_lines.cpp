@@ -1,0 +1,349 @@
+#include "hex_lines.h"
+
+#include <array>
+#include <cstring>
+
+#if PCMZ_HAS_SIMD_HEX_LINES
+#include <immintrin.h>
+#endif
+
+namespace pcmz::hex_lines {
+
+namespace {
+
+// Two upper-case digits per byte value, in output order.
+constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<unsigned char, 2>, 256> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value) {
+        pairs[value][0] = static_cast<unsigned char>(digits[value >> 4U]);
+        pairs[value][1] = static_cast<unsigned char>(digits[value & 0x0FU]);
+    }
+    return pairs;
+}
+
+constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_hex_pairs();
+
+#if PCMZ_HAS_SIMD_HEX_LINES
+
+// Sixteen lines are 80 bytes: five registers of text against four of
+// digits, one per four lines. The shuffles below move each digit between the
+// two layouts; every digit of a group of four lines lies in two neighbouring
+// text registers, so each register of one layout is two shuffles of the
+// other, or-ed. Within the four digit bytes of a line the two low digits
+// come first, the order of a little-endian word.
+constexpr std::size_t group_lines = 16;
+constexpr std::size_t group_bytes = group_lines * line_bytes;
+constexpr int text_registers = 5;
+constexpr int digit_registers = 4;
+constexpr std::array<std::size_t, 4> digit_in_line = {2, 3, 0, 1};
+constexpr char no_byte = static_cast<char>(0x80); // a shuffle index that gives 0
+
+using Shuffle = std::array<char, 16>;
+
+// gather[j][s] takes, from text register j + s, the digits of lines 4j to
+// 4j + 3 that lie there.
+constexpr std::array<std::array<Shuffle, 2>, digit_registers> make_gather()
+{
+    std::array<std::array<Shuffle, 2>, digit_registers> gather{};
+    for (std::size_t j = 0; j < digit_registers; ++j) {
+        for (std::size_t s = 0; s < 2; ++s) {
+            for (std::size_t i = 0; i < 16; ++i) {
+                const std::size_t offset = line_bytes * (4 * j + i / 4) + digit_in_line[i % 4];
+                gather[j][s][i] = offset / 16 == j + s ? static_cast<char>(offset % 16) : no_byte;
+            }
+        }
+    }
+    return gather;
+}
+
+// The first digit register that text register k draws on, and the last
+// (the two are the same for the first and last text registers).
+constexpr std::size_t first_digit_register(std::size_t k)
+{
+    return 16 * k / line_bytes / 4;
+}
+
+constexpr std::size_t second_digit_register(std::size_t k)
+{
+    return first_digit_register(k) + 1 < digit_registers ? first_digit_register(k) + 1 : digit_registers - 1;
+}
+
+// spread[k][s] takes, from the digit register above, the digits of text
+// register k; line_feeds[k] puts in the rest.
+constexpr std::array<std::array<Shuffle, 2>, text_registers> make_spread()
+{
+    std::array<std::array<Shuffle, 2>, text_registers> spread{};
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        const std::size_t sources[2] = {first_digit_register(k), second_digit_register(k)};
+        for (std::size_t s = 0; s < 2; ++s) {
+            for (std::size_t i = 0; i < 16; ++i) {
+                const std::size_t line = (16 * k + i) / line_bytes;
+                const std::size_t column = (16 * k + i) % line_bytes;
+                const bool digit_here = column < 4 && line / 4 == sources[s] && (s == 0 || sources[1] != sources[0]);
+                spread[k][s][i] = digit_here ? static_cast<char>(4 * (line % 4) + digit_in_line[column]) : no_byte;
+            }
+        }
+    }
+    return spread;
+}
+
+constexpr std::array<Shuffle, text_registers> make_line_feeds()
+{
+    std::array<Shuffle, text_registers> feeds{};
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            feeds[k][i] = (16 * k + i) % line_bytes == 4 ? '\n' : '\0';
+        }
+    }
+    return feeds;
+}
+
+// Bit i set where byte i of text register k must be a line feed.
+constexpr std::array<unsigned, text_registers> make_line_feed_bits()
+{
+    std::array<unsigned, text_registers> bits{};
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        for (unsigned i = 0; i < 16; ++i) {
+            bits[k] |= (16 * k + i) % line_bytes == 4 ? 1U << i : 0U;
+        }
+    }
+    return bits;
+}
+
+constexpr auto gather = make_gather();
+constexpr auto spread = make_spread();
+constexpr auto line_feeds = make_line_feeds();
+constexpr auto line_feed_bits = make_line_feed_bits();
+constexpr char upper_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+
+template <typename T> __m128i load(const T* from)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+template <typename T> __attribute__((target("avx2"))) __m256i load_both(const T* from)
+{
+    return _mm256_broadcastsi128_si256(load(from));
+}
+
+// The byte-wise tests below use only SSE2, which every x86-64 has.
+inline __m128i is_hex_digit(__m128i text)
+{
+    const __m128i decimal = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal),
+                        _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter));
+}
+
+// Right for hex digits only: a letter has bit 6 set and its low four bits
+// count from 1.
+inline __m128i digit_values(__m128i text)
+{
+    const __m128i letters = _mm_cmpeq_epi8(_mm_and_si128(text, _mm_set1_epi8(0x40)), _mm_set1_epi8(0x40));
+    return _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(letters, _mm_set1_epi8(9)));
+}
+
+inline bool is_canonical(__m128i text, std::size_t k)
+{
+    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('\n'))));
+    const auto digits = static_cast<unsigned>(_mm_movemask_epi8(is_hex_digit(text)));
+    return ((feeds ^ line_feed_bits[k]) | (digits ^ (~line_feed_bits[k] & 0xFFFFU))) == 0;
+}
+
+// One group of sixteen lines, written to `words` when every line is
+// canonical.
+__attribute__((target("ssse3"))) inline bool parse_group(const unsigned char* text, std::uint16_t* words)
+{
+    __m128i values[text_registers];
+    bool canonical = true;
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        const __m128i bytes = load(text + 16 * k);
+        canonical = canonical && is_canonical(bytes, k);
+        values[k] = digit_values(bytes);
+    }
+    if (!canonical) {
+        return false;
+    }
+    const __m128i weights = _mm_set1_epi16(0x0110); // 16 for the first of each pair of digits, 1 for the second
+    __m128i pairs[digit_registers];
+    for (std::size_t j = 0; j < digit_registers; ++j) {
+        const __m128i digits = _mm_or_si128(_mm_shuffle_epi8(values[j], load(gather[j][0].data())),
+                                            _mm_shuffle_epi8(values[j + 1], load(gather[j][1].data())));
+        pairs[j] = _mm_maddubs_epi16(digits, weights);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words), _mm_packus_epi16(pairs[0], pairs[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 8), _mm_packus_epi16(pairs[2], pairs[3]));
+    return true;
+}
+
+inline __attribute__((target("avx2"))) bool is_canonical_in_both(__m256i text, std::size_t k)
+{
+    const std::uint32_t expected = line_feed_bits[k] | (line_feed_bits[k] << 16U);
+    const __m256i decimal = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(text, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i hex = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal),
+                                        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter));
+    const auto feeds =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n'))));
+    const auto digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(hex));
+    return ((feeds ^ expected) | (digits ^ ~expected)) == 0;
+}
+
+// Two groups, the first in the low halves of the registers and the second
+// in the high ones.
+__attribute__((target("avx2"))) inline bool parse_two_groups(const unsigned char* text, std::uint16_t* words)
+{
+    __m256i values[text_registers];
+    bool canonical = true;
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        const __m256i bytes =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(load(text + 16 * k)), load(text + group_bytes + 16 * k), 1);
+        canonical = canonical && is_canonical_in_both(bytes, k);
+        const __m256i letters =
+            _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x40)), _mm256_set1_epi8(0x40));
+        values[k] = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
+                                    _mm256_and_si256(letters, _mm256_set1_epi8(9)));
+    }
+    if (!canonical) {
+        return false;
+    }
+    const __m256i weights = _mm256_set1_epi16(0x0110);
+    __m256i pairs[digit_registers];
+    for (std::size_t j = 0; j < digit_registers; ++j) {
+        const __m256i digits = _mm256_or_si256(_mm256_shuffle_epi8(values[j], load_both(gather[j][0].data())),
+                                               _mm256_shuffle_epi8(values[j + 1], load_both(gather[j][1].data())));
+        pairs[j] = _mm256_maddubs_epi16(digits, weights);
+    }
+    const __m256i first_lines = _mm256_packus_epi16(pairs[0], pairs[1]);
+    const __m256i last_lines = _mm256_packus_epi16(pairs[2], pairs[3]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(words), _mm256_permute2x128_si256(first_lines, last_lines, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + group_lines),
+                        _mm256_permute2x128_si256(first_lines, last_lines, 0x31));
+    return true;
+}
+
+// Sixteen words (32 bytes) to sixteen lines (80 bytes).
+__attribute__((target("ssse3"))) inline void format_group(const unsigned char* words, unsigned char* out)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i characters = load(upper_digits);
+    __m128i digits[digit_registers];
+    for (std::size_t half = 0; half < 2; ++half) {
+        const __m128i bytes = load(words + 16 * half);
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble);
+        const __m128i low = _mm_and_si128(bytes, nibble);
+        digits[2 * half] = _mm_shuffle_epi8(characters, _mm_unpacklo_epi8(high, low));
+        digits[2 * half + 1] = _mm_shuffle_epi8(characters, _mm_unpackhi_epi8(high, low));
+    }
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        const __m128i text =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(digits[first_digit_register(k)], load(spread[k][0].data())),
+                                      _mm_shuffle_epi8(digits[second_digit_register(k)], load(spread[k][1].data()))),
+                         load(line_feeds[k].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), text);
+    }
+}
+
+#endif
+
+} // namespace
+
+namespace variants {
+
+std::size_t parse_portable(const unsigned char* /*text*/, std::size_t /*bytes*/, std::uint16_t* /*words*/,
+                           std::size_t /*capacity*/)
+{
+    return 0;
+}
+
+unsigned char* format_portable(const unsigned char* little_endian_words, std::size_t count, unsigned char* out)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(out, hex_pairs[little_endian_words[2 * i + 1]].data(), 2);
+        std::memcpy(out + 2, hex_pairs[little_endian_words[2 * i]].data(), 2);
+        out[4] = '\n';
+        out += line_bytes;
+    }
+    return out;
+}
+
+#if PCMZ_HAS_SIMD_HEX_LINES
+
+bool ssse3_runs_here()
+{
+    return __builtin_cpu_supports("ssse3") != 0;
+}
+
+bool avx2_runs_here()
+{
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+__attribute__((target("ssse3"))) std::size_t parse_ssse3(const unsigned char* text, std::size_t bytes,
+                                                         std::uint16_t* words, std::size_t capacity)
+{
+    std::size_t lines = 0;
+    while (bytes - lines * line_bytes >= group_bytes && capacity - lines >= group_lines &&
+           parse_group(text + lines * line_bytes, words + lines)) {
+        lines += group_lines;
+    }
+    return lines;
+}
+
+__attribute__((target("avx2"))) std::size_t parse_avx2(const unsigned char* text, std::size_t bytes,
+                                                       std::uint16_t* words, std::size_t capacity)
+{
+    std::size_t lines = 0;
+    while (bytes - lines * line_bytes >= 2 * group_bytes && capacity - lines >= 2 * group_lines &&
+           parse_two_groups(text + lines * line_bytes, words + lines)) {
+        lines += 2 * group_lines;
+    }
+    // The half of a pair that was canonical, or one group at the end.
+    while (bytes - lines * line_bytes >= group_bytes && capacity - lines >= group_lines &&
+           parse_group(text + lines * line_bytes, words + lines)) {
+        lines += group_lines;
+    }
+    return lines;
+}
+
+__attribute__((target("ssse3"))) unsigned char* format_ssse3(const unsigned char* little_endian_words,
+                                                             std::size_t count, unsigned char* out)
+{
+    std::size_t i = 0;
+    for (; count - i >= group_lines; i += group_lines) {
+        format_group(little_endian_words + 2 * i, out);
+        out += group_bytes;
+    }
+    return format_portable(little_endian_words + 2 * i, count - i, out);
+}
+
+#endif
+
+} // namespace variants
+
+std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity)
+{
+#if PCMZ_HAS_SIMD_HEX_LINES
+    if (variants::avx2_runs_here()) {
+        return variants::parse_avx2(text, bytes, words, capacity);
+    }
+    if (variants::ssse3_runs_here()) {
+        return variants::parse_ssse3(text, bytes, words, capacity);
+    }
+#endif
+    return variants::parse_portable(text, bytes, words, capacity);
+}
+
+unsigned char* format_lines(const unsigned char* little_endian_words, std::size_t count, unsigned char* out)
+{
+#if PCMZ_HAS_SIMD_HEX_LINES
+    if (variants::ssse3_runs_here()) {
+        return variants::format_ssse3(little_endian_words, count, out);
+    }
+#endif
+    return variants::format_portable(little_endian_words, count, out);
+}
+
+} // namespace pcmz::hex_lines

@@ -1,0 +1,58 @@
+// Kernels for the text form's common line, four upper- or lower-case hex
+// digits and a line feed: parsing runs of them and formatting them. Each has
+// a plain C++ build that every processor runs and, on x86-64, SIMD builds
+// picked by the running CPU; all are declared here so that the tests and
+// fuzzers can run each one.
+#ifndef PCMZ_HEX_LINES_H
+#define PCMZ_HEX_LINES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define PCMZ_HAS_SIMD_HEX_LINES 1
+#else
+#define PCMZ_HAS_SIMD_HEX_LINES 0
+#endif
+
+namespace pcmz::hex_lines {
+
+// Bytes of one line, "HHHH\n".
+constexpr std::size_t line_bytes = 5;
+
+// Parses whole groups of canonical lines from the start of `text` (of
+// `bytes` bytes) into `words`, for as long as every line of a group is
+// canonical and a group fits both `text` and `capacity`; returns the number
+// of lines parsed, which the caller's general reader continues after.
+std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+
+// Formats `count` 16-bit words, each stored as two bytes low byte first, as
+// lines of four upper-case digits, high digit first; returns the end of the
+// lines written (line_bytes * count bytes at `out`).
+unsigned char* format_lines(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
+
+namespace variants {
+
+// The plain builds: parse_portable parses no lines (the caller's scalar
+// loop does that), format_portable formats every word.
+std::size_t parse_portable(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+unsigned char* format_portable(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
+
+#if PCMZ_HAS_SIMD_HEX_LINES
+bool ssse3_runs_here();
+bool avx2_runs_here();
+
+// Sixteen lines a step. Only where ssse3_runs_here().
+std::size_t parse_ssse3(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+unsigned char* format_ssse3(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
+
+// Thirty-two lines a step, two groups of sixteen side by side in the two
+// halves of each register. Only where avx2_runs_here().
+std::size_t parse_avx2(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+#endif
+
+} // namespace variants
+
+} // namespace pcmz::hex_lines
+
+#endif
