@@ -8,6 +8,11 @@
 //                other one, as signals arriving now and then do (default 1)
 // Only descriptors above the standard three count, and only opens that are
 // not of the null device, so that the program's files are what fails.
+
+// The fortified C library headers define read() themselves, inline; this
+// file defines the real one.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
