@@ -9,7 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// x86-64 only: its ABI passes vectors in registers, so the helpers shared by
+// the SSSE3 and AVX2 builds need no target of their own; 32-bit x86 takes the
+// plain build.
+#if defined(__x86_64__) && defined(__GNUC__)
 #define PCMZ_HAS_SIMD_HEX_LINES 1
 #else
 #define PCMZ_HAS_SIMD_HEX_LINES 0
