@@ -1,6 +1,6 @@
 #include "byte_writer.h"
 
-#include "program_files.h"
+namespace pcmz {
 
 namespace {
 
@@ -9,7 +9,7 @@ bool write_out_buffer(ByteWriter& writer)
     if (writer.failed) {
         return false;
     }
-    if (writer.used != 0 && !platform::write_all(writer.file, writer.buffer, writer.used)) {
+    if (writer.used != 0 && !writer.sink->write_all(writer.buffer, writer.used)) {
         writer.failed = true;
     }
     writer.used = 0;
@@ -18,16 +18,17 @@ bool write_out_buffer(ByteWriter& writer)
 
 } // namespace
 
-void start_byte_writer(ByteWriter& writer, std::FILE* file)
+void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer)
 {
-    writer.file = file;
+    writer.sink = &sink;
+    writer.buffer = buffer;
     writer.used = 0;
     writer.failed = false;
 }
 
 unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count)
 {
-    if (sizeof writer.buffer - writer.used < count && !write_out_buffer(writer)) {
+    if (writer_buffer_bytes - writer.used < count && !write_out_buffer(writer)) {
         return nullptr;
     }
     if (writer.failed) {
@@ -46,8 +47,10 @@ bool flush_byte_writer(ByteWriter& writer)
     if (!write_out_buffer(writer)) {
         return false;
     }
-    if (std::fflush(writer.file) != 0) {
+    if (!writer.sink->flush()) {
         writer.failed = true;
     }
     return !writer.failed;
 }
+
+} // namespace pcmz
