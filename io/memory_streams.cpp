@@ -30,7 +30,7 @@ MemorySink::MemorySink(std::size_t capacity) : capacity_(capacity) {}
 
 bool MemorySink::write_all(const void* bytes, std::size_t count)
 {
-    ++writes_;
+    write_sizes_.push_back(count);
     if (count > capacity_ - bytes_.size()) {
         return false;
     }

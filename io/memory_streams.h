@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "byte_streams.h"
 
@@ -48,12 +49,13 @@ public:
     bool flush() override;
 
     const std::string& bytes() const { return bytes_; }
-    std::size_t writes() const { return writes_; }
+    // The size of each write, in order.
+    const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
 private:
     std::string bytes_;
     std::size_t capacity_;
-    std::size_t writes_ = 0;
+    std::vector<std::size_t> write_sizes_;
 };
 
 } // namespace io

@@ -1,8 +1,25 @@
 #include "byte_writer.h"
 
+#include <cassert>
+#include <cstring>
+
 namespace pcmz {
 
 namespace {
+
+// Writes the first block and moves what follows it, less than a piece, to
+// the start.
+bool write_out_block(ByteWriter& writer)
+{
+    if (!writer.sink->write_all(writer.buffer, writer_block_bytes)) {
+        writer.failed = true;
+        writer.used = 0;
+        return false;
+    }
+    writer.used -= writer_block_bytes;
+    std::memmove(writer.buffer, writer.buffer + writer_block_bytes, writer.used);
+    return true;
+}
 
 bool write_out_buffer(ByteWriter& writer)
 {
@@ -26,12 +43,11 @@ void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* bu
     writer.failed = false;
 }
 
-unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count)
+unsigned char* reserve_bytes(ByteWriter& writer, [[maybe_unused]] std::size_t count)
 {
-    if (writer_buffer_bytes - writer.used < count && !write_out_buffer(writer)) {
-        return nullptr;
-    }
-    if (writer.failed) {
+    // Below a block, the buffer has a piece's room left.
+    assert(count <= writer_piece_bytes);
+    if (writer.failed || (writer.used >= writer_block_bytes && !write_out_block(writer))) {
         return nullptr;
     }
     return writer.buffer + writer.used;

@@ -16,14 +16,19 @@ struct ByteWriter {
     bool failed = false;
 };
 
-inline constexpr std::size_t writer_buffer_bytes = std::size_t{128} * 1024;
+// Every write but the last is this size, and so starts at a multiple of it:
+// whole pages, in calls large enough that the system's cost per call is
+// small. The buffer has a piece's room past it, so that the piece that
+// crosses the end can be written in place and carried over.
+inline constexpr std::size_t writer_block_bytes = std::size_t{1024} * 1024;
 inline constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
+inline constexpr std::size_t writer_buffer_bytes = writer_block_bytes + writer_piece_bytes;
 
 void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer);
 
-// Room for `count` more bytes (at most writer_piece_bytes), handing the
-// buffer to the sink first if it lacks the room: so every write but the
-// last is nearly the whole buffer. Returns nullptr once a write has failed.
+// Room for `count` more bytes (at most writer_piece_bytes), handing a whole
+// block to the sink first if the buffer holds one. Returns nullptr once a
+// write has failed.
 unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count);
 
 void commit_bytes(ByteWriter& writer, std::size_t count);

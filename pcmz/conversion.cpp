@@ -14,8 +14,11 @@
 
 namespace pcmz {
 
-// Values per block: a 64 KiB read of binary samples.
-constexpr std::size_t block_values = 32768;
+// Values per block: a 256 KiB read of binary samples. System calls cost
+// little per byte at that size already, and a block and what it converts to
+// stay in a core's cache (1 MiB reads measured no faster); the buffers come
+// to under 3 MiB.
+constexpr std::size_t block_values = std::size_t{128} * 1024;
 
 struct PassBuffers {
     std::uint16_t words[block_values];

@@ -38,7 +38,8 @@ struct TextReader {
     BadCharacter bad; // after bad_text
 };
 
-inline constexpr std::size_t text_reader_buffer_bytes = std::size_t{64} * 1024;
+// What one read asks for.
+inline constexpr std::size_t text_reader_buffer_bytes = std::size_t{256} * 1024;
 
 enum class TextStatus { value, exhausted, bad_text, read_error };
 

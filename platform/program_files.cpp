@@ -23,6 +23,11 @@ namespace {
 // retried for ever.
 constexpr int no_progress_error = EIO;
 
+#ifdef F_SETPIPE_SZ
+// As large as the programs' writes.
+constexpr std::size_t pipe_buffer_bytes = std::size_t{1024} * 1024;
+#endif
+
 #ifdef _WIN32
 using SystemSize = unsigned int;
 constexpr std::size_t largest_call = 1U << 30U;
@@ -481,7 +486,18 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
     }
 }
 
-FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file)) {}
+FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file))
+{
+#ifdef F_SETPIPE_SZ
+    // A pipe of the default 64 KiB takes a large write in many pieces, each
+    // a wait for the reader; where the system allows a larger one, a
+    // program's block goes in at once. Refused above the user's limit,
+    // which changes nothing else.
+    if (stream.identity.kind == FileKind::fifo) {
+        ::fcntl(descriptor_, F_SETPIPE_SZ, static_cast<int>(pipe_buffer_bytes));
+    }
+#endif
+}
 
 bool FileSink::write_all(const void* bytes, std::size_t count)
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_writer.h"
 #include "conversion.h"
 #include "memory_streams.h"
 #include "pcmz/codec.h"
@@ -183,6 +184,34 @@ TEST(Passes, LongStreamsAgreeWithTheScalarCodec)
             EXPECT_EQ(out.result.status, PassStatus::complete) << c.name << ", pieces of " << piece;
             EXPECT_TRUE(out.bytes == c.expected) << c.name << ", pieces of " << piece;
         }
+    }
+}
+
+// Every write but the last is a whole block, so every one starts at a
+// multiple of the block: whole pages.
+TEST(Passes, WriteWholeBlocksUntilTheLast)
+{
+    const std::size_t block = pcmz::writer_block_bytes;
+    const struct {
+        const char* name;
+        ConversionMode mode;
+        std::size_t source_bytes;
+        std::size_t written;
+    } cases[] = {
+        {"encode b->b", encode_b_b, 2 * (2 * block + 12345), 2 * block + 12345},
+        {"encode b->t", encode_b_t, 2 * 2 * 500000, 5 * 500000},
+        {"decode b->b", decode_b_b, block + 1, 2 * block + 2},
+        {"decode b->t", decode_b_t, 600000, 5 * 600000},
+    };
+    for (const auto& c : cases) {
+        const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+        const std::string source_bytes(c.source_bytes, '\x5A');
+        io::MemorySource source(source_bytes);
+        io::MemorySink destination;
+        EXPECT_EQ(pcmz::run_pass(c.mode, source, destination, *buffers).status, PassStatus::complete) << c.name;
+        std::vector<std::size_t> expected(c.written / block, block);
+        expected.push_back(c.written % block);
+        EXPECT_EQ(destination.write_sizes(), expected) << c.name;
     }
 }
 
