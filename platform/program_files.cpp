@@ -24,7 +24,7 @@ namespace {
 constexpr int no_progress_error = EIO;
 
 #ifdef F_SETPIPE_SZ
-// As large as the programs' writes.
+// As large as pcmz's writes.
 constexpr std::size_t pipe_buffer_bytes = std::size_t{1024} * 1024;
 #endif
 
@@ -355,6 +355,19 @@ int descriptor_of(std::FILE* file)
 #endif
 }
 
+// A pipe of the default 64 KiB passes a block in many pieces, each a wait
+// for the program on the other end, which then waits in turn; where the
+// system allows a larger one, a whole block goes at once and both ends run
+// side by side. Refused above the user's limit, which changes nothing else.
+void raise_pipe_buffer([[maybe_unused]] const OwnedStream& stream)
+{
+#ifdef F_SETPIPE_SZ
+    if (stream.identity.kind == FileKind::fifo) {
+        ::fcntl(descriptor_of(stream.file), F_SETPIPE_SZ, static_cast<int>(pipe_buffer_bytes));
+    }
+#endif
+}
+
 } // namespace
 
 OwnedStream::~OwnedStream()
@@ -463,7 +476,10 @@ int close_stream(OwnedStream& stream)
     return errno == EINTR ? 0 : errno;
 }
 
-FileSource::FileSource(const OwnedStream& stream) : descriptor_(descriptor_of(stream.file)) {}
+FileSource::FileSource(const OwnedStream& stream) : descriptor_(descriptor_of(stream.file))
+{
+    raise_pipe_buffer(stream);
+}
 
 io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
 {
@@ -488,15 +504,7 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
 
 FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file))
 {
-#ifdef F_SETPIPE_SZ
-    // A pipe of the default 64 KiB takes a large write in many pieces, each
-    // a wait for the reader; where the system allows a larger one, a
-    // program's block goes in at once. Refused above the user's limit,
-    // which changes nothing else.
-    if (stream.identity.kind == FileKind::fifo) {
-        ::fcntl(descriptor_, F_SETPIPE_SZ, static_cast<int>(pipe_buffer_bytes));
-    }
-#endif
+    raise_pipe_buffer(stream);
 }
 
 bool FileSink::write_all(const void* bytes, std::size_t count)
