@@ -199,9 +199,9 @@ TEST(Passes, WriteWholeBlocksUntilTheLast)
         std::size_t written;
     } cases[] = {
         {"encode b->b", encode_b_b, 2 * (2 * block + 12345), 2 * block + 12345},
-        {"encode b->t", encode_b_t, 2 * 2 * 500000, 5 * 500000},
+        {"encode b->t", encode_b_t, std::size_t{2} * 2 * 500000, std::size_t{5} * 500000},
         {"decode b->b", decode_b_b, block + 1, 2 * block + 2},
-        {"decode b->t", decode_b_t, 600000, 5 * 600000},
+        {"decode b->t", decode_b_t, 600000, std::size_t{5} * 600000},
     };
     for (const auto& c : cases) {
         const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
