@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "decode_variants.h"
 #include "encode_variants.h"
@@ -20,6 +21,18 @@ using pcmz::Sample;
 // leading one and the step the four bits below it; converting the magnitude
 // to float, which it fits exactly, leaves exactly those in the exponent and
 // the top of the mantissa, in place of a normalising shift loop.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24 &&
+                  sizeof(float) == sizeof(std::uint32_t),
+              "the encoder reads the segment from the bits of an IEEE 754 binary32 float");
+constexpr unsigned float_mantissa_bits = 23;
+constexpr int float_exponent_bias = 127;
+constexpr unsigned step_bits = 4;
+// Leaves the exponent and the step bits below the leading one.
+constexpr unsigned exponent_and_step_shift = float_mantissa_bits - step_bits;
+// A biased magnitude's leading one is bit 7 in segment 0 and bit 14 in
+// segment 7; from the biased exponent e, 7 minus the segment is this less e.
+constexpr int shifts_from_exponent = float_exponent_bias + 14;
+
 inline Code encode_without_branches(Sample sample)
 {
     // Signed 16-bit lanes wherever the values fit, which plain SSE2 handles
@@ -31,9 +44,9 @@ inline Code encode_without_branches(Sample sample)
     const auto biased = static_cast<Lane>(magnitude * 4 + 132);
     const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(biased));
     // 16 times the exponent plus the four mantissa bits below the leading one.
-    const auto exponent_and_step = static_cast<Lane>(bits >> 19U);
+    const auto exponent_and_step = static_cast<Lane>(bits >> exponent_and_step_shift);
     // 7 minus the segment, which is also what bits 7..5 of the code hold.
-    const auto shifts = static_cast<Lane>(141 - (exponent_and_step >> 4));
+    const auto shifts = static_cast<Lane>(shifts_from_exponent - (exponent_and_step >> step_bits));
     const auto step = static_cast<Lane>(exponent_and_step & 0x0F);
     // The code of a positive sample outside segment 0, then the bits that
     // the other three cases flip: a negative sample outside segment 0 and a
@@ -64,11 +77,11 @@ constexpr Sample decode_by_rows(unsigned code)
         return static_cast<Sample>(-128 + static_cast<int>(step << 3U));
     }
     // Rows 0x0 to 0xD: row 2k has base -2^(15-k), row 2k+1 base 2^(14-k),
-    // and both have a step size of 2^(10-k).
-    const unsigned k = row >> 1U;
-    const int magnitude_log2 = static_cast<int>(15U - k);
+    // and both have a step size of 2^(10-k), k being the row pair.
+    const unsigned row_pair = row >> 1U;
+    const int magnitude_log2 = static_cast<int>(15U - row_pair);
     const int base = (row & 1U) != 0 ? (1 << (magnitude_log2 - 1)) : -(1 << magnitude_log2);
-    return static_cast<Sample>(base + static_cast<int>(step << (10U - k)));
+    return static_cast<Sample>(base + static_cast<int>(step << (10U - row_pair)));
 }
 
 constexpr std::array<Sample, 256> make_decode_table()

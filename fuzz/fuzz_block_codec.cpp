@@ -4,7 +4,6 @@
 // read as little-endian samples and as codes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,8 @@
 #include "decode_variants.h"
 #include "encode_variants.h"
 #include "expected_forms.h"
-#include "memory_stream.h"
+#include "fuzz_check.h"
+#include "memory_streams.h"
 #include "pcmz/codec.h"
 
 using pcmz::Code;
@@ -127,18 +127,18 @@ std::string expected_decoding(const std::string& bytes, bool binary)
     return out;
 }
 
-void check_binary_pass(std::string& bytes, bool encode, bool binary_output)
+void check_binary_pass(const std::string& bytes, bool encode, bool binary_output)
 {
-    ConversionMode mode;
-    mode.encode = encode;
-    mode.binary_input = true;
-    mode.binary_output = binary_output;
-    std::FILE* source = open_source(bytes);
-    MemorySink sink;
-    open_sink(sink);
-    const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);
-    std::fclose(source);
-    const std::string written = close_sink(sink);
+    using pcmz::Form;
+    using pcmz::PassStatus;
+    static const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    check(buffers != nullptr, "no memory for the pass buffers");
+    const pcmz::ConversionMode mode{encode ? pcmz::Direction::encode : pcmz::Direction::decode, Form::binary,
+                                    binary_output ? Form::binary : Form::text};
+    io::MemorySource source(bytes);
+    io::MemorySink sink;
+    const pcmz::PassResult result = pcmz::run_pass(mode, source, sink, *buffers);
+    const std::string& written = sink.bytes();
 
     if (encode) {
         check(written == expected_encoding(bytes, binary_output), "encode_pass differs from encode_sample");

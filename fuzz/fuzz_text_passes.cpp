@@ -9,30 +9,32 @@
 // parser's groups.
 //
 // Built with FUZZ_BEHIND_REFILL=1 (as fuzz_text_refill), it reads the input
-// after its first byte behind a prefix of "0000" lines that ends 0 to 15
-// bytes, as that byte says, before the end of the reader's first buffer
-// (64 KiB), so that the values straddle the refill. Plain lines are what the
-// reader's fast path takes, so the prefix costs less than blanks would; it
-// still makes a run some forty times slower, hence a harness of its own.
+// after its first byte from a source that gives 1 to 32 bytes a read, as
+// that byte says, so that the reader refills inside values, signs, prefixes
+// and line ends, and its fast path meets the end of what it holds at every
+// offset.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "conversion.h"
 #include "expected_forms.h"
+#include "fuzz_check.h"
 #include "hex_lines.h"
-#include "memory_stream.h"
+#include "memory_streams.h"
 #include "pass_reasons.h"
 #include "pcmz/codec.h"
 #include "text_reader.h"
 
+using pcmz::BadCharacter;
 using pcmz::Code;
 using pcmz::decode_code;
 using pcmz::encode_sample;
+using pcmz::PassResult;
+using pcmz::PassStatus;
 using pcmz::Sample;
 
 namespace {
@@ -41,7 +43,6 @@ namespace {
 #define FUZZ_BEHIND_REFILL 0
 #endif
 constexpr bool behind_refill = FUZZ_BEHIND_REFILL != 0;
-constexpr std::size_t reader_buffer_bytes = sizeof(TextReader::buffer);
 
 struct OracleText {
     std::vector<std::uint16_t> words; // the low 16 bits of each value
@@ -49,7 +50,6 @@ struct OracleText {
     std::uint64_t bad_line = 0;
     // Where the character that stops the reading stands (the text's size
     // for its end), and the sign before it, if any.
-    std::size_t text_size = 0;
     std::size_t bad_offset = 0;
     int bad_sign = 0;
 };
@@ -81,8 +81,10 @@ std::uint64_t line_of_next_value(const std::string& text, std::size_t position)
 OracleText read_with_scanf(std::string text)
 {
     OracleText oracle;
-    oracle.text_size = text.size();
-    std::FILE* file = open_source(text);
+    // fmemopen wants a writable buffer even for reading, and refuses none of
+    // the sizes used here, including 0.
+    std::FILE* file = fmemopen(text.data(), text.size(), "rb");
+    check(file != nullptr, "fmemopen");
     for (;;) {
         const long before = std::ftell(file);
         unsigned int value = 0;
@@ -141,23 +143,6 @@ std::string expected_decoding(const OracleText& oracle, bool binary)
     return out;
 }
 
-// What a pass writes for `lines` "0000" lines, as a binary destination:
-// one code of a silent sample per line when encoding, two decoded zero codes
-// per line when decoding. Built once, at its longest; callers take a prefix.
-const std::string& plain_line_output(bool encode)
-{
-    constexpr std::size_t most_lines = reader_buffer_bytes / 5;
-    static const std::string encoded(most_lines, static_cast<char>(encode_sample(0)));
-    static const std::string decoded = [] {
-        std::string out;
-        for (std::size_t i = 0; i < 2 * most_lines; ++i) {
-            append_sample(out, decode_code(0), true);
-        }
-        return out;
-    }();
-    return encode ? encoded : decoded;
-}
-
 // The column, the byte and the bytes after it that a pass reports for the
 // bad character at `at` in `text`, which the reason line must word whole.
 void check_bad_character(const std::string& text, std::size_t at, int sign, const PassResult& result)
@@ -177,57 +162,29 @@ void check_bad_character(const std::string& text, std::size_t at, int sign, cons
     check(reason.find('\n') == reason.size() - 1, "the bad-text reason is not one line");
 }
 
-// `text` may start with `prefix_lines` "0000" lines that the oracle has not
-// read (see put_behind_plain_lines).
-void check_pass(std::string& text, const OracleText& oracle, bool encode, bool binary_output,
-                std::size_t prefix_lines = 0)
+// `piece` is the most the source gives in one read.
+void check_pass(const std::string& text, const OracleText& oracle, bool encode, bool binary_output,
+                std::size_t piece = io::no_limit)
 {
-    ConversionMode mode;
-    mode.encode = encode;
-    mode.binary_input = false;
-    mode.binary_output = binary_output;
-    std::FILE* source = open_source(text);
-    MemorySink sink;
-    open_sink(sink);
-    const PassResult result = encode ? encode_pass(source, sink.file, mode) : decode_pass(source, sink.file, mode);
-    std::fclose(source);
-    const std::string written = close_sink(sink);
+    using pcmz::Form;
+    static const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    check(buffers != nullptr, "no memory for the pass buffers");
+    const pcmz::ConversionMode mode{encode ? pcmz::Direction::encode : pcmz::Direction::decode, Form::text,
+                                    binary_output ? Form::binary : Form::text};
+    io::MemorySource source(text, piece);
+    io::MemorySink sink;
+    const PassResult result = pcmz::run_pass(mode, source, sink, *buffers);
 
-    const std::size_t prefix_bytes = prefix_lines * (encode ? 1 : 4);
-    check(prefix_lines == 0 || binary_output, "plain-line prefixes are checked on binary output only");
-    check(written.size() >= prefix_bytes &&
-              written.compare(0, prefix_bytes, plain_line_output(encode), 0, prefix_bytes) == 0,
-          "the pass's output for the plain-line prefix is wrong");
     const std::string expected =
         encode ? expected_encoding(oracle, binary_output) : expected_decoding(oracle, binary_output);
-    check(std::string_view(written).substr(prefix_bytes) == expected,
-          "the pass's output differs from the scanf oracle's");
+    check(sink.bytes() == expected, "the pass's output differs from the scanf oracle's");
     if (oracle.bad_text) {
         check(result.status == PassStatus::bad_text, "bad text was not reported");
-        check(result.line == oracle.bad_line + prefix_lines, "bad text named the wrong line");
-        check_bad_character(text, text.size() - oracle.text_size + oracle.bad_offset, oracle.bad_sign, result);
+        check(result.line == oracle.bad_line, "bad text named the wrong line");
+        check_bad_character(text, oracle.bad_offset, oracle.bad_sign, result);
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }
-}
-
-// Puts an even number of "0000" lines and a few blanks before `text`, so
-// that it starts `lead` bytes before the end of the reader's first buffer,
-// and returns the number of lines. The prefix ends in white space, so it
-// reads the same whatever follows it, and the text after it reads as alone.
-std::size_t put_behind_plain_lines(std::string& text, std::size_t lead)
-{
-    const std::size_t prefix_bytes = reader_buffer_bytes - lead;
-    std::size_t lines = prefix_bytes / 5;
-    lines -= lines % 2;
-    std::string prefix;
-    prefix.reserve(prefix_bytes + text.size());
-    for (std::size_t i = 0; i < lines; ++i) {
-        prefix += "0000\n";
-    }
-    prefix.append(prefix_bytes - prefix.size(), ' ');
-    text.insert(0, prefix);
-    return lines;
 }
 
 bool is_hex_character(char c)
@@ -313,10 +270,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         text.erase(0, 1);
         const OracleText oracle = read_with_scanf(text);
-        const std::size_t lines = put_behind_plain_lines(text, data[0] % 16U);
-        // Text output has nothing to do with the reader's buffer.
-        check_pass(text, oracle, true, true, lines);
-        check_pass(text, oracle, false, true, lines);
+        const std::size_t piece = 1 + data[0] % 32U;
+        // Text output has nothing to do with how the source is read.
+        check_pass(text, oracle, true, true, piece);
+        check_pass(text, oracle, false, true, piece);
         return 0;
     }
     const OracleText oracle = read_with_scanf(text);

@@ -9,13 +9,27 @@
 // and the reason and warning lines must word whatever those are.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "memory_stream.h"
+#include "fuzz_check.h"
+#include "memory_streams.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
+
+using riffpeel::allocate_block_buffer;
+using riffpeel::BlockBuffer;
+using riffpeel::copy_data_bytes;
+using riffpeel::CopyResult;
+using riffpeel::CopyStatus;
+using riffpeel::data_to_end;
+using riffpeel::find_data_chunk;
+using riffpeel::format_warning;
+using riffpeel::not_wav_reason;
+using riffpeel::wav_head_bytes;
+using riffpeel::WavFormat;
+using riffpeel::WavLocation;
+using riffpeel::WavStatus;
 
 namespace {
 
@@ -48,8 +62,8 @@ OracleWalk walk_in_memory(const std::string& bytes)
     if (bytes.size() < 12 || !id_at(bytes, 8, "WAVE")) {
         return walk;
     }
-    const bool sixty_four = id_at(bytes, 0, "RF64") || id_at(bytes, 0, "BW64");
-    if (!sixty_four && !id_at(bytes, 0, "RIFF")) {
+    const bool has_ds64_sizes = id_at(bytes, 0, "RF64") || id_at(bytes, 0, "BW64");
+    if (!has_ds64_sizes && !id_at(bytes, 0, "RIFF")) {
         return walk;
     }
     bool have_ds64 = false;
@@ -82,7 +96,7 @@ OracleWalk walk_in_memory(const std::string& bytes)
             walk.fmt_offset = at + 8;
             walk.fmt_size = size;
         }
-        if (sixty_four && id_at(bytes, at, "ds64") && size >= 16) {
+        if (has_ds64_sizes && id_at(bytes, at, "ds64") && size >= 16) {
             have_ds64 = true;
             ds64_data_size = little_endian_at(bytes, at + 16, 8);
         }
@@ -124,11 +138,18 @@ void check_lines(const WavLocation& location)
 // NOLINTNEXTLINE(readability-identifier-naming)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     const OracleWalk oracle = walk_in_memory(bytes);
 
-    std::FILE* source = open_source(bytes);
-    const WavLocation location = find_data_chunk(source);
+    // Short reads and a small buffer, as the input's size picks them, put
+    // the walk's reads and skips across every kind of boundary.
+    static BlockBuffer full_buffer = allocate_block_buffer();
+    static BlockBuffer small_buffer = allocate_block_buffer(61);
+    check(full_buffer.bytes != nullptr && small_buffer.bytes != nullptr, "no memory for the walk's buffer");
+    const bool short_reads = size % 2 != 0;
+    BlockBuffer& buffer = short_reads ? small_buffer : full_buffer;
+    io::MemorySource source(bytes, short_reads ? 1 + size % 13 : io::no_limit);
+    const WavLocation location = find_data_chunk(source, buffer);
     check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
     const std::size_t head = bytes.size() < wav_head_bytes ? bytes.size() : wav_head_bytes;
     check(location.head_count == head &&
@@ -136,18 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the walk kept other first bytes than the input's");
     check_lines(location);
     if (location.status != WavStatus::found) {
-        std::fclose(source);
         return 0;
     }
     check(location.data_size == oracle.data_size, "the chunk walk found another data size");
-    check(std::ftell(source) == static_cast<long>(oracle.data_offset), "the walk stopped off the data chunk's body");
+    check(source.position() == oracle.data_offset, "the walk stopped off the data chunk's body");
     check_format(bytes, oracle, location.format);
 
-    MemorySink sink;
-    open_sink(sink);
-    const CopyResult copy = copy_data_bytes(source, sink.file, location.data_size);
-    std::fclose(source);
-    const std::string copied = close_sink(sink);
+    io::MemorySink sink;
+    const CopyResult copy = copy_data_bytes(source, sink, location.data_size, buffer);
+    const std::string& copied = sink.bytes();
 
     const std::size_t remaining = bytes.size() - oracle.data_offset;
     const std::uint64_t expected_count = oracle.data_size < remaining ? oracle.data_size : remaining;

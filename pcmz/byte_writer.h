@@ -4,27 +4,38 @@
 #define PCMZ_BYTE_WRITER_H
 
 #include <cstddef>
-#include <cstdio>
+
+#include "byte_streams.h"
+
+namespace pcmz {
 
 struct ByteWriter {
-    std::FILE* file = nullptr;
+    io::ByteSink* sink = nullptr;
+    unsigned char* buffer = nullptr; // the owner's, writer_buffer_bytes of it
     std::size_t used = 0;
     bool failed = false;
-    unsigned char buffer[std::size_t{128} * 1024];
 };
 
-constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
+// Every write but the last is this size, and so starts at a multiple of it:
+// whole pages, in calls large enough that the system's cost per call is
+// small. The buffer has a piece's room past it, so that the piece that
+// crosses the end can be written in place and carried over.
+inline constexpr std::size_t writer_block_bytes = std::size_t{1024} * 1024;
+inline constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
+inline constexpr std::size_t writer_buffer_bytes = writer_block_bytes + writer_piece_bytes;
 
-void start_byte_writer(ByteWriter& writer, std::FILE* file);
+void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer);
 
-// Room for `count` more bytes (at most writer_piece_bytes), handing the
-// buffer to the stream first if it lacks the room: so every write but the
-// last is nearly the whole buffer. Returns nullptr once a write has failed.
+// Room for `count` more bytes (at most writer_piece_bytes), handing a whole
+// block to the sink first if the buffer holds one. Returns nullptr once a
+// write has failed.
 unsigned char* reserve_bytes(ByteWriter& writer, std::size_t count);
 
 void commit_bytes(ByteWriter& writer, std::size_t count);
 
-// Hands the buffered bytes to the stream and flushes the stream itself.
+// Hands the buffered bytes to the sink and flushes the sink itself.
 bool flush_byte_writer(ByteWriter& writer);
+
+} // namespace pcmz
 
 #endif

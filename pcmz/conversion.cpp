@@ -5,27 +5,38 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "byte_writer.h"
 #include "file_kind.h"
 #include "hex_lines.h"
 #include "pcmz/codec.h"
-#include "program_files.h"
 #include "text_reader.h"
 
-using pcmz::Code;
-using pcmz::Sample;
+namespace pcmz {
+
+// Values per block: a 256 KiB read of binary samples. System calls cost
+// little per byte at that size already, and a block and what it converts to
+// stay in a core's cache (1 MiB reads measured no faster); the buffers come
+// to under 3 MiB.
+constexpr std::size_t block_values = std::size_t{128} * 1024;
+
+struct PassBuffers {
+    std::uint16_t words[block_values];
+    Sample samples[block_values];
+    Code codes[block_values];
+    unsigned char text[text_reader_buffer_bytes];
+    unsigned char output[writer_buffer_bytes];
+};
 
 namespace {
 
-// Values per block: a 64 KiB read of binary samples.
-constexpr std::size_t block_values = 32768;
 constexpr std::size_t text_sample_bytes = 5; // "%04X\n"
 constexpr std::size_t text_pair_bytes = 5;   // "%02X%02X\n"
 
 // A text code line holds a pair; a lone last code is paired with the code of
 // a silent sample so that the line still reads back as that code first.
-const Code lone_code_partner = pcmz::encode_sample(0);
+const Code lone_code_partner = encode_sample(0);
 
 // Two upper-case hex digits per byte value, in output order.
 constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
@@ -158,19 +169,6 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
     return !writer.failed;
 }
 
-// About 350 KiB in all: static rather than on the stack, which may be
-// smaller than that, and with no allocation that could fail once the
-// destination has been truncated.
-struct PassBuffers {
-    ByteWriter writer;
-    TextReader reader;
-    std::uint16_t words[block_values];
-    Sample samples[block_values];
-    Code codes[block_values];
-};
-
-PassBuffers pass_buffers;
-
 PassResult finish_pass(ByteWriter& writer, PassResult result)
 {
     if (!flush_byte_writer(writer)) {
@@ -188,7 +186,7 @@ PassResult write_failed_with(PassResult result)
     return result;
 }
 
-PassResult result_of(PassStatus status, std::uint64_t line = 0)
+PassResult result_with(PassStatus status, std::uint64_t line = 0)
 {
     PassResult result;
     result.status = status;
@@ -200,14 +198,14 @@ PassResult result_of_text(const TextValue& last, const TextReader& reader)
 {
     switch (last.status) {
     case TextStatus::bad_text: {
-        PassResult result = result_of(PassStatus::bad_text, last.line);
+        PassResult result = result_with(PassStatus::bad_text, last.line);
         result.character = reader.bad;
         return result;
     }
     case TextStatus::read_error:
-        return result_of(PassStatus::read_error);
+        return result_with(PassStatus::read_error);
     default:
-        return result_of(PassStatus::complete);
+        return result_with(PassStatus::complete);
     }
 }
 
@@ -228,8 +226,8 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
 // samples can begin with one by chance.
 const char* container_at_start(const Sample* samples, std::size_t bytes)
 {
-    const FileKind kind = file_kind_of(reinterpret_cast<const unsigned char*>(samples), bytes);
-    return kind == FileKind::mpeg_frame ? nullptr : file_kind_name(kind);
+    const io::FileKind kind = io::file_kind_of(reinterpret_cast<const unsigned char*>(samples), bytes);
+    return kind == io::FileKind::mpeg_frame ? nullptr : io::file_kind_name(kind);
 }
 
 PassResult noting_container(PassResult result, const char* container)
@@ -238,30 +236,30 @@ PassResult noting_container(PassResult result, const char* container)
     return result;
 }
 
-PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
+PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    Sample* samples = pass_buffers.samples;
-    Code* codes = pass_buffers.codes;
+    Sample* samples = buffers.samples;
+    Code* codes = buffers.codes;
     const char* container = nullptr;
     for (bool first_block = true;; first_block = false) {
-        const platform::ReadOutcome read = platform::read_full(source, samples, sizeof pass_buffers.samples);
+        const io::ReadOutcome read = io::read_full(source, samples, sizeof buffers.samples);
         const std::size_t got = read.got;
         if (first_block) {
             container = container_at_start(samples, got);
         }
-        const bool short_read = read.end != platform::ReadEnd::complete;
-        const bool read_failed = read.end == platform::ReadEnd::failed;
+        const bool short_read = read.end != io::ReadEnd::complete;
+        const bool read_failed = read.end == io::ReadEnd::failed;
         std::size_t count = got / sizeof(Sample);
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
         samples_from_little_endian(samples, count);
-        pcmz::encode_samples(samples, codes, count);
-        PassResult result = result_of(PassStatus::complete);
+        encode_samples(samples, codes, count);
+        PassResult result = result_with(PassStatus::complete);
         if (read_failed) {
-            result = result_of(PassStatus::read_error);
+            result = result_with(PassStatus::read_error);
         } else if (short_read && got % 2 != 0) {
-            result = result_of(PassStatus::half_sample);
+            result = result_with(PassStatus::half_sample);
         }
         if (!write_codes(writer, binary_output, codes, count)) {
             return noting_container(write_failed_with(result), container);
@@ -272,13 +270,13 @@ PassResult encode_binary_samples(std::FILE* source, ByteWriter& writer, bool bin
     }
 }
 
-PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binary_output)
+PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    TextReader& reader = pass_buffers.reader;
-    start_text_reader(reader, source);
-    std::uint16_t* words = pass_buffers.words;
-    Sample* samples = pass_buffers.samples;
-    Code* codes = pass_buffers.codes;
+    TextReader reader;
+    start_text_reader(reader, source, buffers.text);
+    std::uint16_t* words = buffers.words;
+    Sample* samples = buffers.samples;
+    Code* codes = buffers.codes;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values);
         const bool stopped_early = batch.stop.status != TextStatus::value && batch.stop.status != TextStatus::exhausted;
@@ -288,7 +286,7 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
         for (std::size_t i = 0; i < count; ++i) {
             samples[i] = static_cast<Sample>(words[i]);
         }
-        pcmz::encode_samples(samples, codes, count);
+        encode_samples(samples, codes, count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_codes(writer, binary_output, codes, count)) {
             return write_failed_with(result);
@@ -299,34 +297,34 @@ PassResult encode_text_samples(std::FILE* source, ByteWriter& writer, bool binar
     }
 }
 
-PassResult decode_binary_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
+PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    Code* codes = pass_buffers.codes;
-    Sample* samples = pass_buffers.samples;
+    Code* codes = buffers.codes;
+    Sample* samples = buffers.samples;
     for (;;) {
-        const platform::ReadOutcome read = platform::read_full(source, codes, sizeof pass_buffers.codes);
-        const bool read_failed = read.end == platform::ReadEnd::failed;
+        const io::ReadOutcome read = io::read_full(source, codes, sizeof buffers.codes);
+        const bool read_failed = read.end == io::ReadEnd::failed;
         // The pair in progress is not completed; a lone last code at the
         // end of the source is decoded alone.
         const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
-        pcmz::decode_codes(codes, samples, count);
-        const PassResult result = result_of(read_failed ? PassStatus::read_error : PassStatus::complete);
+        decode_codes(codes, samples, count);
+        const PassResult result = result_with(read_failed ? PassStatus::read_error : PassStatus::complete);
         if (!write_samples(writer, binary_output, samples, count)) {
             return write_failed_with(result);
         }
-        if (read.end != platform::ReadEnd::complete) {
+        if (read.end != io::ReadEnd::complete) {
             return result;
         }
     }
 }
 
-PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_output)
+PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    TextReader& reader = pass_buffers.reader;
-    start_text_reader(reader, source);
-    std::uint16_t* words = pass_buffers.words;
-    Code* codes = pass_buffers.codes;
-    Sample* samples = pass_buffers.samples;
+    TextReader reader;
+    start_text_reader(reader, source, buffers.text);
+    std::uint16_t* words = buffers.words;
+    Code* codes = buffers.codes;
+    Sample* samples = buffers.samples;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
         // A text code value is a pair: the first code in its low byte.
@@ -334,7 +332,7 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
             codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
             codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
         }
-        pcmz::decode_codes(codes, samples, 2 * batch.count);
+        decode_codes(codes, samples, 2 * batch.count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
             return write_failed_with(result);
@@ -347,20 +345,30 @@ PassResult decode_text_codes(std::FILE* source, ByteWriter& writer, bool binary_
 
 } // namespace
 
-PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
+void PassBuffersDeleter::operator()(PassBuffers* buffers) const noexcept
 {
-    ByteWriter& writer = pass_buffers.writer;
-    start_byte_writer(writer, destination);
-    const PassResult result = mode.binary_input ? encode_binary_samples(source, writer, mode.binary_output)
-                                                : encode_text_samples(source, writer, mode.binary_output);
+    delete buffers;
+}
+
+OwnedPassBuffers allocate_pass_buffers()
+{
+    return OwnedPassBuffers(new (std::nothrow) PassBuffers);
+}
+
+PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination, PassBuffers& buffers)
+{
+    ByteWriter writer;
+    start_byte_writer(writer, destination, buffers.output);
+    const bool binary_output = mode.destination_form == Form::binary;
+    PassResult result;
+    if (mode.direction == Direction::encode) {
+        result = mode.source_form == Form::binary ? encode_binary_samples(source, writer, binary_output, buffers)
+                                                  : encode_text_samples(source, writer, binary_output, buffers);
+    } else {
+        result = mode.source_form == Form::binary ? decode_binary_codes(source, writer, binary_output, buffers)
+                                                  : decode_text_codes(source, writer, binary_output, buffers);
+    }
     return finish_pass(writer, result);
 }
 
-PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode)
-{
-    ByteWriter& writer = pass_buffers.writer;
-    start_byte_writer(writer, destination);
-    const PassResult result = mode.binary_input ? decode_binary_codes(source, writer, mode.binary_output)
-                                                : decode_text_codes(source, writer, mode.binary_output);
-    return finish_pass(writer, result);
-}
+} // namespace pcmz

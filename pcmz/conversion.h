@@ -3,14 +3,24 @@
 #define PCMZ_CONVERSION_H
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 
+#include "byte_streams.h"
 #include "text_reader.h"
 
+namespace pcmz {
+
+enum class Direction {
+    encode, // samples to codes
+    decode, // codes to samples
+};
+
+enum class Form { binary, text };
+
 struct ConversionMode {
-    bool encode = false;        // samples to codes; otherwise codes to samples
-    bool binary_input = false;  // the source is binary; otherwise hex text
-    bool binary_output = false; // the destination is binary; otherwise hex text
+    Direction direction = Direction::encode;
+    Form source_form = Form::binary;
+    Form destination_form = Form::binary;
 };
 
 enum class PassStatus { complete, bad_text, half_sample, read_error, write_error };
@@ -27,10 +37,25 @@ struct PassResult {
     bool write_failed = false;
 };
 
-// Both passes stream the source to the destination through fixed buffers and
-// flush the destination before they return; neither closes a stream. The
-// buffers are static, so one pass runs at a time.
-PassResult encode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
-PassResult decode_pass(std::FILE* source, std::FILE* destination, const ConversionMode& mode);
+// The blocks a pass reads, converts and writes through: well over the
+// stacks of some systems, so they are allocated, once per run.
+struct PassBuffers;
+
+struct PassBuffersDeleter {
+    void operator()(PassBuffers* buffers) const noexcept;
+};
+
+using OwnedPassBuffers = std::unique_ptr<PassBuffers, PassBuffersDeleter>;
+
+// Empty when memory is short.
+OwnedPassBuffers allocate_pass_buffers();
+
+// Streams the source to the destination through the buffers and flushes the
+// destination before it returns. A pass uses its buffers alone, so passes
+// with buffers of their own may run side by side.
+PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination,
+                    PassBuffers& buffers);
+
+} // namespace pcmz
 
 #endif

@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return run_pcmz(argc, argv);
+    return platform::exit_code(pcmz::run_pcmz(argc, argv));
 }

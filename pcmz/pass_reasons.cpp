@@ -6,6 +6,8 @@
 #include "command_words.h"
 #include "file_kind.h"
 
+namespace pcmz {
+
 namespace {
 
 std::string hex_bytes(const unsigned char* bytes, std::size_t count)
@@ -145,7 +147,7 @@ std::string container_warning(const char* source_path, const PassResult& result)
     }
     std::string line = std::string("pcmz: warning: ") + source_path + " is " + result.container +
                        ", not raw samples; its bytes are converted as they are, header included. ";
-    if (std::strcmp(result.container, file_kind_name(FileKind::wav)) != 0) {
+    if (std::strcmp(result.container, io::file_kind_name(io::FileKind::wav)) != 0) {
         return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
     }
     std::string raw = with_extension(source_path, ".raw");
@@ -154,3 +156,5 @@ std::string container_warning(const char* source_path, const PassResult& result)
     }
     return line + "riffpeel takes the samples out: riffpeel " + shell_word(source_path) + " " + shell_word(raw) + "\n";
 }
+
+} // namespace pcmz

@@ -8,11 +8,15 @@
 
 #include "conversion.h"
 
+namespace pcmz {
+
 // For bad text: where the bad character stands and what it is.
 std::string bad_text_reason(const char* source_path, const PassResult& result);
 
 // For a binary sample source that is a container file: what it is and how
 // to take its samples out.
 std::string container_warning(const char* source_path, const PassResult& result);
+
+} // namespace pcmz
 
 #endif

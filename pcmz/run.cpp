@@ -1,13 +1,21 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "conversion.h"
 #include "pass_reasons.h"
 #include "program_files.h"
 
+namespace pcmz {
+
 namespace {
 
+using platform::ExitStatus;
+
+// Every fixed message text below and in the reports is kept verbatim, spaces
+// and all: scripts parse them.
 constexpr const char* usage_title = "u-law encoder/decoder\n\n";
 constexpr const char* usage_line = "Usage : pcmz.exe [e/d] [b/t] SrcFileName [b/t] DestFileName\n";
 constexpr const char* usage_direction = "        e/d : encoding/decoding\n";
@@ -34,25 +42,30 @@ void print_hint(const char* hint)
 }
 
 // Matches the whole argument against one of two single letters.
-bool parse_letter(const char* argument, char when_true, char when_false, bool& value)
+template <typename Choice>
+std::optional<Choice> parse_letter(const char* argument, char first_letter, Choice first, char second_letter,
+                                   Choice second)
 {
     if (argument[0] == '\0' || argument[1] != '\0') {
-        return false;
+        return std::nullopt;
     }
-    if (argument[0] == when_true) {
-        value = true;
-        return true;
+    if (argument[0] == first_letter) {
+        return first;
     }
-    if (argument[0] == when_false) {
-        value = false;
-        return true;
+    if (argument[0] == second_letter) {
+        return second;
     }
-    return false;
+    return std::nullopt;
+}
+
+std::optional<Form> parse_form(const char* argument)
+{
+    return parse_letter(argument, 'b', Form::binary, 't', Form::text);
 }
 
 // What went wrong in a run, on either side; both sides may have failed.
 enum class SourceFault { none, not_opened, bad_text, half_sample, read_error };
-enum class DestinationFault { none, not_opened, is_source, write_error };
+enum class DestinationFault { none, not_opened, is_source, write_error, no_memory };
 
 struct RunOutcome {
     SourceFault source = SourceFault::none;
@@ -104,6 +117,7 @@ void report_destination_fault(const platform::Messages& messages, const RunPaths
         platform::print_message(messages, "File(%s) Is The Source File.\n", paths.destination);
         return;
     case DestinationFault::write_error:
+    case DestinationFault::no_memory:
         platform::print_message(messages, "File(%s) Write Error.\n", paths.destination);
         platform::print_system_reason(messages, paths.destination, outcome.destination_error);
         return;
@@ -111,25 +125,25 @@ void report_destination_fault(const platform::Messages& messages, const RunPaths
 }
 
 // The one place that prints how a run ended and picks its status.
-int report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
 {
     std::fputs(container_warning(paths.source, outcome.pass).c_str(), stderr);
     report_source_fault(messages, paths, outcome);
     report_destination_fault(messages, paths, outcome);
     if (outcome.source == SourceFault::not_opened) {
-        return pcmz_source_error;
+        return ExitStatus::source_not_opened;
     }
     if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
-        return pcmz_destination_error;
+        return ExitStatus::destination_not_opened;
     }
-    if (outcome.destination == DestinationFault::write_error) {
-        return pcmz_write_error;
+    if (outcome.destination == DestinationFault::write_error || outcome.destination == DestinationFault::no_memory) {
+        return ExitStatus::write_error;
     }
     if (outcome.source != SourceFault::none) {
-        return pcmz_conversion_error;
+        return ExitStatus::source_fault;
     }
     platform::print_text(messages, "Conversion Succeed.\n\n");
-    return pcmz_success;
+    return ExitStatus::success;
 }
 
 SourceFault source_fault_of(PassStatus status)
@@ -162,6 +176,15 @@ void take_open_result(const platform::OpenResult& opened, DestinationFault& faul
 RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
 {
     RunOutcome outcome;
+    // Before either file is opened, so that memory too short for the
+    // buffers leaves the destination as it was, neither created nor
+    // truncated.
+    const OwnedPassBuffers buffers = allocate_pass_buffers();
+    if (!buffers) {
+        outcome.destination = DestinationFault::no_memory;
+        outcome.destination_error = ENOMEM;
+        return outcome;
+    }
     platform::OwnedStream source;
     const platform::OpenResult source_opened = platform::open_source(paths.source, paths.destination, source);
     if (source_opened.status == platform::OpenStatus::failed) {
@@ -180,15 +203,16 @@ RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
         return outcome;
     }
 
-    outcome.pass = mode.encode ? encode_pass(source.file, destination.file, mode)
-                               : decode_pass(source.file, destination.file, mode);
+    platform::FileSource source_bytes(source);
+    platform::FileSink destination_bytes(destination);
+    outcome.pass = run_pass(mode, source_bytes, destination_bytes, *buffers);
     outcome.source = source_fault_of(outcome.pass.status);
     if (outcome.source == SourceFault::read_error) {
-        outcome.source_error = platform::last_read_error();
+        outcome.source_error = source_bytes.error();
     }
     if (outcome.pass.write_failed) {
         outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = platform::last_write_error();
+        outcome.destination_error = destination_bytes.error();
     }
     // A source is only read: how its close ends changes nothing.
     platform::close_stream(source);
@@ -202,27 +226,32 @@ RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
 
 } // namespace
 
-int run_pcmz(int argc, const char* const* argv)
+ExitStatus run_pcmz(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
     if (argc != 6) {
         print_usage();
-        return pcmz_usage_error;
+        return ExitStatus::usage_error;
     }
-    ConversionMode mode;
-    if (!parse_letter(argv[1], 'e', 'd', mode.encode)) {
+    const std::optional<Direction> direction = parse_letter(argv[1], 'e', Direction::encode, 'd', Direction::decode);
+    if (!direction) {
         print_hint(direction_hint);
-        return pcmz_usage_error;
+        return ExitStatus::usage_error;
     }
-    if (!parse_letter(argv[2], 'b', 't', mode.binary_input)) {
+    const std::optional<Form> source_form = parse_form(argv[2]);
+    if (!source_form) {
         print_hint(source_form_hint);
-        return pcmz_usage_error;
+        return ExitStatus::usage_error;
     }
-    if (!parse_letter(argv[4], 'b', 't', mode.binary_output)) {
+    const std::optional<Form> destination_form = parse_form(argv[4]);
+    if (!destination_form) {
         print_hint(destination_form_hint);
-        return pcmz_usage_error;
+        return ExitStatus::usage_error;
     }
+    const ConversionMode mode{*direction, *source_form, *destination_form};
     const RunPaths paths{argv[3], argv[5]};
     const platform::Messages messages = platform::messages_for("pcmz", paths.destination);
     return report_outcome(messages, paths, convert(mode, paths));
 }
+
+} // namespace pcmz

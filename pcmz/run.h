@@ -2,15 +2,12 @@
 #ifndef PCMZ_RUN_H
 #define PCMZ_RUN_H
 
-enum PcmzStatus : int {
-    pcmz_success = 0,
-    pcmz_usage_error = 1,
-    pcmz_source_error = 2,
-    pcmz_destination_error = 3,
-    pcmz_conversion_error = 4,
-    pcmz_write_error = 5,
-};
+#include "exit_status.h"
 
-int run_pcmz(int argc, const char* const* argv);
+namespace pcmz {
+
+platform::ExitStatus run_pcmz(int argc, const char* const* argv);
+
+} // namespace pcmz
 
 #endif

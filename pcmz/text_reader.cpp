@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "hex_lines.h"
-#include "program_files.h"
+
+namespace pcmz {
 
 namespace {
 
@@ -33,11 +34,11 @@ bool refill(TextReader& reader)
     keep_line_start(reader);
     reader.position = 0;
     // One read of the system: a terminal ends once, and is not read again.
-    const platform::ReadOutcome outcome = platform::read_some(reader.file, reader.buffer, sizeof reader.buffer);
+    const io::ReadOutcome outcome = reader.source->read_some(reader.buffer, text_reader_buffer_bytes);
     reader.filled = outcome.got;
     if (reader.filled == 0) {
         reader.at_end = true;
-        reader.failed = outcome.end == platform::ReadEnd::failed;
+        reader.failed = outcome.end == io::ReadEnd::failed;
         return false;
     }
     return true;
@@ -162,9 +163,6 @@ TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int foun
     return stop_reading(reader, line);
 }
 
-// Most lines are four digits and a line end, which the width rule and the
-// white-space skip handle in one step; this runs over such lines with the
-// reader's position and line count in registers.
 // The value of every pair of characters that are both hex digits, indexed
 // by the first character times 256 plus the second; not_hex_pair otherwise.
 // Real lines use a few hundred of its entries, which stay in the cache.
@@ -191,10 +189,13 @@ const HexPairTable& hex_pair_table()
     return table;
 }
 
-// Canonical lines go through the SIMD kernel in whole groups; the scalar
-// loop takes the lines a group could not (a line end of "\r\n", a group cut
-// by the buffer's end), up to the kernel's widest step of 32 lines at a
-// time, so that the kernel resumes after them.
+// Most lines are four digits and a line end, which the width rule and the
+// white-space skip handle in one step; this runs over such lines with the
+// reader's position and line count in registers. Canonical lines go through
+// the SIMD kernel in whole groups; the scalar loop takes the lines a group
+// could not (a line end of "\r\n", a group cut by the buffer's end), up to
+// the kernel's widest step of 32 lines at a time, so that the kernel resumes
+// after them.
 std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
 {
     constexpr std::size_t scalar_lines = 32;
@@ -232,9 +233,10 @@ std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size
 
 } // namespace
 
-void start_text_reader(TextReader& reader, std::FILE* file)
+void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char* buffer)
 {
-    reader.file = file;
+    reader.source = &source;
+    reader.buffer = buffer;
     reader.line = 1;
     reader.position = 0;
     reader.filled = 0;
@@ -326,3 +328,5 @@ TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t 
     batch.stop.status = TextStatus::value;
     return batch;
 }
+
+} // namespace pcmz

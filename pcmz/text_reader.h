@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "byte_streams.h"
+
+namespace pcmz {
 
 // The character at which bad text stops the reading. It stands on the line
 // on which the value that failed began.
@@ -19,7 +22,8 @@ struct BadCharacter {
 };
 
 struct TextReader {
-    std::FILE* file = nullptr;
+    io::ByteSource* source = nullptr;
+    unsigned char* buffer = nullptr; // the owner's, text_reader_buffer_bytes of it
     std::uint64_t line = 1;
     std::size_t position = 0;
     std::size_t filled = 0;
@@ -32,8 +36,10 @@ struct TextReader {
     // Kept here rather than in every TextValue, which stays small enough
     // to be returned in registers.
     BadCharacter bad; // after bad_text
-    unsigned char buffer[std::size_t{64} * 1024];
 };
+
+// What one read asks for.
+inline constexpr std::size_t text_reader_buffer_bytes = std::size_t{256} * 1024;
 
 enum class TextStatus { value, exhausted, bad_text, read_error };
 
@@ -44,7 +50,7 @@ struct TextValue {
     std::uint64_t line = 0;
 };
 
-void start_text_reader(TextReader& reader, std::FILE* file);
+void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char* buffer);
 
 // Reads the next value the way scanf("%04X\n") would: leading white space
 // skipped, at most four characters counting a sign and a 0x prefix, trailing
@@ -61,5 +67,7 @@ struct TextBatch {
 // Reads values as read_text_value does, up to `capacity` of them, keeping
 // the low 16 bits of each.
 TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity);
+
+} // namespace pcmz
 
 #endif

@@ -19,12 +19,14 @@ namespace platform {
 
 namespace {
 
-int read_error_number = 0;
-int write_error_number = 0;
-
 // A write that reports success without writing anything would otherwise be
 // retried for ever.
 constexpr int no_progress_error = EIO;
+
+#ifdef F_SETPIPE_SZ
+// As large as pcmz's writes.
+constexpr std::size_t pipe_buffer_bytes = std::size_t{1024} * 1024;
+#endif
 
 #ifdef _WIN32
 using SystemSize = unsigned int;
@@ -353,6 +355,19 @@ int descriptor_of(std::FILE* file)
 #endif
 }
 
+// A pipe of the default 64 KiB passes a block in many pieces, each a wait
+// for the program on the other end, which then waits in turn; where the
+// system allows a larger one, a whole block goes at once and both ends run
+// side by side. Refused above the user's limit, which changes nothing else.
+void raise_pipe_buffer([[maybe_unused]] const OwnedStream& stream)
+{
+#ifdef F_SETPIPE_SZ
+    if (stream.identity.kind == FileKind::fifo) {
+        ::fcntl(descriptor_of(stream.file), F_SETPIPE_SZ, static_cast<int>(pipe_buffer_bytes));
+    }
+#endif
+}
+
 } // namespace
 
 OwnedStream::~OwnedStream()
@@ -461,89 +476,63 @@ int close_stream(OwnedStream& stream)
     return errno == EINTR ? 0 : errno;
 }
 
-ReadOutcome read_some(std::FILE* file, void* bytes, std::size_t count)
+FileSource::FileSource(const OwnedStream& stream) : descriptor_(descriptor_of(stream.file))
 {
-    ReadOutcome outcome;
-    const int descriptor = descriptor_of(file);
-    if (descriptor < 0) {
-        // A stream the system does not back, such as a memory stream.
-        outcome.got = std::fread(bytes, 1, count, file);
-        if (outcome.got == 0) {
-            outcome.end = std::ferror(file) != 0 ? ReadEnd::failed : ReadEnd::ended;
-            if (outcome.end == ReadEnd::failed) {
-                read_error_number = errno;
-            }
-        }
-        return outcome;
-    }
+    raise_pipe_buffer(stream);
+}
+
+io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
+{
+    io::ReadOutcome outcome;
     for (;;) {
-        const auto got = system_read(descriptor, bytes, count);
+        const auto got = system_read(descriptor_, bytes, count);
         if (got > 0) {
             outcome.got = static_cast<std::size_t>(got);
             return outcome;
         }
         if (got == 0) {
-            outcome.end = ReadEnd::ended;
+            outcome.end = io::ReadEnd::ended;
             return outcome;
         }
         if (errno != EINTR) {
-            read_error_number = errno;
-            outcome.end = ReadEnd::failed;
+            error_ = errno;
+            outcome.end = io::ReadEnd::failed;
             return outcome;
         }
     }
 }
 
-ReadOutcome read_full(std::FILE* file, void* bytes, std::size_t count)
+FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file))
 {
-    ReadOutcome outcome;
-    auto* into = static_cast<unsigned char*>(bytes);
-    while (outcome.got < count) {
-        const ReadOutcome part = read_some(file, into + outcome.got, count - outcome.got);
-        outcome.got += part.got;
-        if (part.got == 0) {
-            outcome.end = part.end;
-            return outcome;
-        }
-    }
-    return outcome;
+    raise_pipe_buffer(stream);
 }
 
-bool write_all(std::FILE* file, const void* bytes, std::size_t count)
+bool FileSink::write_all(const void* bytes, std::size_t count)
 {
-    const int descriptor = descriptor_of(file);
-    if (descriptor < 0) {
-        if (std::fwrite(bytes, 1, count, file) != count) {
-            write_error_number = errno;
-            return false;
-        }
-        return true;
-    }
     const auto* from = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
-        const auto written = system_write(descriptor, from, count);
+        const auto written = system_write(descriptor_, from, count);
         if (written > 0) {
             from += written;
             count -= static_cast<std::size_t>(written);
         } else if (written == 0) {
-            write_error_number = no_progress_error;
+            error_ = no_progress_error;
             return false;
         } else if (errno != EINTR) {
-            write_error_number = errno;
+            error_ = errno;
             return false;
         }
     }
     return true;
 }
 
-int last_read_error()
+bool FileSink::flush()
 {
-    return read_error_number;
-}
-
-int last_write_error()
-{
-    return write_error_number;
+    if (std::fflush(file_) != 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 Messages messages_for(const char* program, const char* destination_path)

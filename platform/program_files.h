@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "byte_streams.h"
+
 namespace platform {
 
 enum class FileKind { regular, directory, character_device, fifo, other };
@@ -80,33 +82,35 @@ OpenResult open_destination(const char* path, const OwnedStream& source, OwnedSt
 // Closes the stream; 0 or the system's error number.
 int close_stream(OwnedStream& stream);
 
-enum class ReadEnd {
-    complete,
-    ended, // the source ended first
-    failed,
+// The programs' byte source: the open stream's descriptor, read with every
+// call checked and retried when interrupted.
+class FileSource final : public io::ByteSource {
+public:
+    explicit FileSource(const OwnedStream& stream);
+    io::ReadOutcome read_some(void* bytes, std::size_t count) override;
+    // The system's error number of the read that failed, kept for the
+    // message that reports it: the engines report a failure as a status.
+    int error() const { return error_; }
+
+private:
+    int descriptor_;
+    int error_ = 0;
 };
 
-struct ReadOutcome {
-    std::size_t got = 0;
-    ReadEnd end = ReadEnd::complete;
+// The programs' byte sink, written as the source is read.
+class FileSink final : public io::ByteSink {
+public:
+    explicit FileSink(const OwnedStream& stream);
+    // False if a write fails or makes no progress.
+    bool write_all(const void* bytes, std::size_t count) override;
+    bool flush() override;
+    int error() const { return error_; }
+
+private:
+    std::FILE* file_;
+    int descriptor_;
+    int error_ = 0;
 };
-
-// Reads `count` bytes, fewer only where the source ends or fails. A caller
-// must not read again once the source has ended: a terminal ends more than
-// once.
-ReadOutcome read_full(std::FILE* file, void* bytes, std::size_t count);
-
-// Reads what one read of the system gives, at most `count` bytes: a line
-// from a terminal, what a pipe holds. got == 0 is the end or a failure.
-ReadOutcome read_some(std::FILE* file, void* bytes, std::size_t count);
-
-// Writes all `count` bytes; false if a write fails or makes no progress.
-bool write_all(std::FILE* file, const void* bytes, std::size_t count);
-
-// The system's error number of the last read or write that failed, kept for
-// the message that reports it: the passes report a failure as a status.
-int last_read_error();
-int last_write_error();
 
 // Where a run's messages go and which program's reasons they are.
 struct Messages {

@@ -43,8 +43,8 @@ inline bool is_utf8(std::string_view text)
             return false;
         }
         std::uint32_t value = lead.bits;
-        for (std::size_t k = 1; k < lead.length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
+        for (std::size_t continuation = 1; continuation < lead.length; ++continuation) {
+            const auto next = static_cast<std::uint8_t>(text[i + continuation]);
             if ((next & 0xC0U) != 0x80U) {
                 return false;
             }

@@ -2,5 +2,5 @@
 
 int main(int argc, char** argv)
 {
-    return run_riffpeel(argc, argv);
+    return platform::exit_code(riffpeel::run_riffpeel(argc, argv));
 }

@@ -1,13 +1,20 @@
 #include "riffpeel_run.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "program_files.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
 
+namespace riffpeel {
+
 namespace {
 
+using platform::ExitStatus;
+
+// Every fixed message text below and in the reports is kept verbatim, spaces
+// and all: scripts parse them.
 constexpr const char* banner_title = "WAV to Raw ASCII file Conversion Utility\n";
 constexpr const char* banner_notice = " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 constexpr const char* usage_line = "Usage: riffpeel sourceWavFile destRawFile\n";
@@ -15,7 +22,7 @@ constexpr const char* usage_status = "Success returns errorlevel 0. Error return
 
 // What went wrong in a run, on either side; both sides may have failed.
 enum class SourceFault { none, not_opened, not_wav, no_data_chunk, read_error };
-enum class DestinationFault { none, not_opened, is_source, write_error };
+enum class DestinationFault { none, not_opened, is_source, write_error, no_memory };
 
 struct RunOutcome {
     SourceFault source = SourceFault::none;
@@ -66,6 +73,7 @@ void report_destination_fault(const platform::Messages& messages, const RunPaths
         platform::print_message(messages, "The output file %s is the source file\n", paths.destination);
         return;
     case DestinationFault::write_error:
+    case DestinationFault::no_memory:
         platform::print_message(messages, "The output file %s could not be written\n", paths.destination);
         platform::print_system_reason(messages, paths.destination, outcome.destination_error);
         return;
@@ -73,23 +81,23 @@ void report_destination_fault(const platform::Messages& messages, const RunPaths
 }
 
 // The one place that prints how a run ended and picks its status.
-int report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
 {
     report_source_fault(messages, paths, outcome);
     report_destination_fault(messages, paths, outcome);
     if (outcome.source == SourceFault::not_opened) {
-        return riffpeel_source_error;
+        return ExitStatus::source_not_opened;
     }
     if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
-        return riffpeel_destination_error;
+        return ExitStatus::destination_not_opened;
     }
-    if (outcome.destination == DestinationFault::write_error) {
-        return riffpeel_write_error;
+    if (outcome.destination == DestinationFault::write_error || outcome.destination == DestinationFault::no_memory) {
+        return ExitStatus::write_error;
     }
     if (outcome.source != SourceFault::none) {
-        return riffpeel_source_refused;
+        return ExitStatus::source_fault;
     }
-    return riffpeel_success;
+    return ExitStatus::success;
 }
 
 SourceFault source_fault_of(WavStatus status)
@@ -123,6 +131,14 @@ void take_open_result(const platform::OpenResult& opened, DestinationFault& faul
 RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
 {
     RunOutcome outcome;
+    // Before either file is opened, so that memory too short for the buffer
+    // leaves the destination as it was, neither created nor truncated.
+    BlockBuffer buffer = allocate_block_buffer();
+    if (!buffer.bytes) {
+        outcome.destination = DestinationFault::no_memory;
+        outcome.destination_error = ENOMEM;
+        return outcome;
+    }
     platform::OwnedStream source;
     const platform::OpenResult source_opened = platform::open_source(paths.source, paths.destination, source);
     if (source_opened.status == platform::OpenStatus::failed) {
@@ -139,10 +155,11 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
 
     // The header is walked before the destination is opened, so a source
     // that is refused never creates or truncates the destination.
-    outcome.location = find_data_chunk(source.file);
+    platform::FileSource source_bytes(source);
+    outcome.location = find_data_chunk(source_bytes, buffer);
     outcome.source = source_fault_of(outcome.location.status);
     if (outcome.source == SourceFault::read_error) {
-        outcome.source_error = platform::last_read_error();
+        outcome.source_error = source_bytes.error();
     }
     if (outcome.source != SourceFault::none) {
         return outcome;
@@ -155,15 +172,16 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
     }
     platform::print_message(messages, "The output file %s was opened\n", paths.destination);
 
-    const CopyResult copied = copy_data_bytes(source.file, destination.file, outcome.location.data_size);
+    platform::FileSink destination_bytes(destination);
+    const CopyResult copied = copy_data_bytes(source_bytes, destination_bytes, outcome.location.data_size, buffer);
     std::fputs(format_warning(paths.source, outcome.location).c_str(), stderr);
     if (copied.status == CopyStatus::read_error) {
         outcome.source = SourceFault::read_error;
-        outcome.source_error = platform::last_read_error();
+        outcome.source_error = source_bytes.error();
     }
     if (copied.write_failed) {
         outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = platform::last_write_error();
+        outcome.destination_error = destination_bytes.error();
     }
     // A source is only read: how its close ends changes nothing.
     platform::close_stream(source);
@@ -177,7 +195,7 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
 
 } // namespace
 
-int run_riffpeel(int argc, const char* const* argv)
+ExitStatus run_riffpeel(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
     const platform::Messages messages = platform::messages_for("riffpeel", argc == 3 ? argv[2] : nullptr);
@@ -186,8 +204,10 @@ int run_riffpeel(int argc, const char* const* argv)
     if (argc != 3) {
         platform::print_text(messages, usage_line);
         platform::print_text(messages, usage_status);
-        return riffpeel_usage_error;
+        return ExitStatus::usage_error;
     }
     const RunPaths paths{argv[1], argv[2]};
     return report_outcome(messages, paths, peel(messages, paths));
 }
+
+} // namespace riffpeel

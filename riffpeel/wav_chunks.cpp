@@ -1,10 +1,14 @@
 #include "wav_chunks.h"
 
 #include <cstring>
+#include <new>
 
-#include "program_files.h"
+namespace riffpeel {
 
 namespace {
+
+using io::ReadEnd;
+using io::ReadOutcome;
 
 constexpr std::size_t riff_header_bytes = 12; // "RIFF", RIFF size, "WAVE"
 constexpr std::size_t chunk_header_bytes = 8; // id, 32-bit size
@@ -15,75 +19,17 @@ constexpr std::size_t fmt_basic_bytes = 16;    // tag, channels, rate, byte rate
 constexpr std::size_t fmt_extended_bytes = 40; // and the 22-byte extensible extension after its size
 constexpr std::uint16_t extensible_tag = 0xFFFE;
 
-// A byte used to go through a normalised level, x = (b - 128) / 128 + 1 in
-// single precision, and back as the integer part of x * 128 + 0.5. Every
-// step is exact for every byte, so the round trip is the identity and the
-// copy moves whole blocks untouched; the compiler checks that here.
-constexpr unsigned byte_through_level(unsigned byte)
+ReadOutcome read_bytes(io::ByteSource& source, unsigned char* bytes, std::size_t count)
 {
-    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
-    // Truncating, not rounding, is the rule under test here.
-    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
-    return static_cast<unsigned>(static_cast<int>(static_cast<double>(level) * 128.0 + 0.5)) & 0xFFU;
-}
-
-// Rounding x * 128 + 0.5 to nearest, ties to even, instead of truncating
-// would move every odd byte up by one.
-constexpr unsigned byte_through_level_rounded(unsigned byte)
-{
-    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
-    const double scaled = static_cast<double>(level) * 128.0 + 0.5;
-    const auto whole = static_cast<unsigned>(scaled);
-    const double fraction = scaled - whole;
-    const bool up = fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0);
-    return (up ? whole + 1 : whole) & 0xFFU;
-}
-
-template <unsigned (*Trip)(unsigned)> constexpr bool keeps_every_byte()
-{
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        if (Trip(byte) != byte) {
-            return false;
-        }
-    }
-    return true;
-}
-
-static_assert(keeps_every_byte<byte_through_level>(), "the level round trip must return every byte");
-static_assert(!keeps_every_byte<byte_through_level_rounded>(), "the sweep must catch a rounding round trip");
-
-// Static rather than on the stack: half a megabyte is too much for the
-// stacks of some systems.
-unsigned char block_buffer[copy_block_bytes];
-
-enum class ReadEnd {
-    complete,
-    ended, // the source ended first
-    failed,
-};
-
-struct ReadOutcome {
-    std::size_t got = 0;
-    ReadEnd end = ReadEnd::complete;
-};
-
-ReadOutcome read_bytes(std::FILE* source, unsigned char* bytes, std::size_t count)
-{
-    ReadOutcome outcome;
-    const platform::ReadOutcome read = platform::read_full(source, bytes, count);
-    outcome.got = read.got;
-    if (read.end != platform::ReadEnd::complete) {
-        outcome.end = read.end == platform::ReadEnd::failed ? ReadEnd::failed : ReadEnd::ended;
-    }
-    return outcome;
+    return io::read_full(source, bytes, count);
 }
 
 // Reads and drops `count` bytes: forward only, so a pipe works too.
-ReadEnd skip_bytes(std::FILE* source, std::uint64_t count)
+ReadEnd skip_bytes(io::ByteSource& source, std::uint64_t count, BlockBuffer& buffer)
 {
     while (count > 0) {
-        const std::size_t want = count < sizeof block_buffer ? static_cast<std::size_t>(count) : sizeof block_buffer;
-        const ReadOutcome outcome = read_bytes(source, block_buffer, want);
+        const std::size_t want = count < buffer.size ? static_cast<std::size_t>(count) : buffer.size;
+        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), want);
         if (outcome.end != ReadEnd::complete) {
             return outcome.end;
         }
@@ -119,7 +65,7 @@ std::uint64_t data_chunk_count(std::uint32_t size, const Ds64& ds64)
     return ds64.present ? ds64.data_size : data_to_end;
 }
 
-WavLocation stop(WavLocation walked, WavStatus status)
+WavLocation walk_ended(WavLocation walked, WavStatus status)
 {
     walked.status = status;
     walked.data_size = 0;
@@ -152,7 +98,15 @@ WavStatus chunk_body_status(ReadEnd end)
 
 } // namespace
 
-WavLocation find_data_chunk(std::FILE* source)
+BlockBuffer allocate_block_buffer(std::size_t size)
+{
+    BlockBuffer buffer;
+    buffer.bytes.reset(new (std::nothrow) unsigned char[size]);
+    buffer.size = buffer.bytes ? size : 0;
+    return buffer;
+}
+
+WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
 {
     static_assert(wav_head_bytes == riff_header_bytes);
     WavLocation walked;
@@ -160,14 +114,14 @@ WavLocation find_data_chunk(std::FILE* source)
     ReadOutcome outcome = read_bytes(source, header, riff_header_bytes);
     walked.head_count = outcome.got;
     if (outcome.end == ReadEnd::failed) {
-        return stop(walked, WavStatus::read_error);
+        return walk_ended(walked, WavStatus::read_error);
     }
     if (outcome.end == ReadEnd::ended) {
-        return stop(walked, WavStatus::not_wav);
+        return walk_ended(walked, WavStatus::not_wav);
     }
-    const bool sixty_four = is_id(header, "RF64") || is_id(header, "BW64");
-    if ((!sixty_four && !is_id(header, "RIFF")) || !is_id(header + 8, "WAVE")) {
-        return stop(walked, WavStatus::not_wav);
+    const bool has_ds64_sizes = is_id(header, "RF64") || is_id(header, "BW64");
+    if ((!has_ds64_sizes && !is_id(header, "RIFF")) || !is_id(header + 8, "WAVE")) {
+        return walk_ended(walked, WavStatus::not_wav);
     }
 
     Ds64 ds64;
@@ -175,12 +129,12 @@ WavLocation find_data_chunk(std::FILE* source)
         unsigned char chunk[chunk_header_bytes];
         outcome = read_bytes(source, chunk, sizeof chunk);
         if (outcome.end == ReadEnd::failed) {
-            return stop(walked, WavStatus::read_error);
+            return walk_ended(walked, WavStatus::read_error);
         }
         if (outcome.end == ReadEnd::ended) {
             // Ending between two chunks is a complete list without data;
             // ending inside a chunk header is a cut-off file.
-            return stop(walked, outcome.got == 0 ? WavStatus::no_data_chunk : WavStatus::not_wav);
+            return walk_ended(walked, outcome.got == 0 ? WavStatus::no_data_chunk : WavStatus::not_wav);
         }
         const auto size = static_cast<std::uint32_t>(little_endian(chunk + 4, 4));
         if (is_id(chunk, "data")) {
@@ -190,11 +144,11 @@ WavLocation find_data_chunk(std::FILE* source)
         }
         // At most 2^32: no overflow in 64 bits.
         std::uint64_t body = std::uint64_t{size} + (size & 1U);
-        if (sixty_four && is_id(chunk, "ds64") && size >= ds64_sizes_bytes) {
+        if (has_ds64_sizes && is_id(chunk, "ds64") && size >= ds64_sizes_bytes) {
             unsigned char sizes[ds64_sizes_bytes];
             outcome = read_bytes(source, sizes, sizeof sizes);
             if (outcome.end != ReadEnd::complete) {
-                return stop(walked, chunk_body_status(outcome.end));
+                return walk_ended(walked, chunk_body_status(outcome.end));
             }
             ds64.present = true;
             ds64.data_size = little_endian(sizes + 8, 8);
@@ -208,26 +162,26 @@ WavLocation find_data_chunk(std::FILE* source)
             const std::size_t want = size < sizeof fields ? size : sizeof fields;
             outcome = read_bytes(source, fields, want);
             if (outcome.end != ReadEnd::complete) {
-                return stop(walked, chunk_body_status(outcome.end));
+                return walk_ended(walked, chunk_body_status(outcome.end));
             }
             walked.format = format_of(fields, want);
             body -= want;
         }
-        const ReadEnd skipped = skip_bytes(source, body);
+        const ReadEnd skipped = skip_bytes(source, body, buffer);
         if (skipped != ReadEnd::complete) {
-            return stop(walked, chunk_body_status(skipped));
+            return walk_ended(walked, chunk_body_status(skipped));
         }
     }
 }
 
-CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint64_t count)
+CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer)
 {
     CopyResult result;
     while (result.copied < count) {
         const std::uint64_t left = count - result.copied;
-        const std::size_t want = left < copy_block_bytes ? static_cast<std::size_t>(left) : copy_block_bytes;
-        const ReadOutcome outcome = read_bytes(source, block_buffer, want);
-        if (outcome.got != 0 && !platform::write_all(destination, block_buffer, outcome.got)) {
+        const std::size_t want = left < buffer.size ? static_cast<std::size_t>(left) : buffer.size;
+        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), want);
+        if (outcome.got != 0 && !destination.write_all(buffer.bytes.get(), outcome.got)) {
             // A read that failed too is reported as well.
             result.status = outcome.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
             result.write_failed = true;
@@ -244,3 +198,5 @@ CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint6
     }
     return result;
 }
+
+} // namespace riffpeel

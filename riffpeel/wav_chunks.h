@@ -1,13 +1,17 @@
-// Finding the data chunk of a WAV file and copying its bytes, on plain
-// streams. Both functions only ever read forward, so the source may be a
-// pipe or a FIFO, and neither allocates: memory use is the same for a file
-// of a kilobyte and one of many gigabytes.
+// Finding the data chunk of a WAV file and copying its bytes. Both functions
+// only ever read forward, so the source may be a pipe or a FIFO, and neither
+// allocates: they move everything through one buffer their caller owns, so
+// memory use is the same for a file of a kilobyte and one of many gigabytes.
 #ifndef RIFFPEEL_WAV_CHUNKS_H
 #define RIFFPEEL_WAV_CHUNKS_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
+
+#include "byte_streams.h"
+
+namespace riffpeel {
 
 enum class WavStatus {
     found,         // the source stands at the first byte of the data chunk's body
@@ -50,13 +54,30 @@ struct WavLocation {
 // data chunk of exactly 0xFFFFFFFF bytes, since its RIFF size would not fit.
 inline constexpr std::uint64_t data_to_end = UINT64_MAX;
 
+// The size of the buffer that the walk skips through and the copy moves data
+// through, and so of every read and write the copy asks for; the programs'
+// files pass them straight to the system. Large enough that the system calls
+// cost little next to copying the bytes.
+inline constexpr std::size_t copy_block_bytes = std::size_t{512} * 1024;
+
+// The walk's and the copy's one buffer, allocated once per run: half a
+// megabyte is too much for the stacks of some systems.
+struct BlockBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+};
+
+// `bytes` is empty when memory is short. Any size of at least one byte
+// works; tests give small ones to put block boundaries where they want them.
+BlockBuffer allocate_block_buffer(std::size_t size = copy_block_bytes);
+
 // Reads the 12-byte RIFF/RF64/BW64 header at the stream's current position
 // and walks the chunks after it up to the header of the first "data" chunk,
 // skipping every other chunk with its pad byte. Other chunks and fields are
 // not examined (the RIFF size included, which streaming writers leave as a
 // placeholder), except the ds64 chunk of an RF64/BW64 file and the format
 // fields of the first fmt chunk.
-WavLocation find_data_chunk(std::FILE* source);
+WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer);
 
 enum class CopyStatus {
     complete,    // count bytes were copied, or every byte up to the end of the source
@@ -74,13 +95,8 @@ struct CopyResult {
 // destination through one fixed buffer. Reaching the end of the source
 // first is not an error. The destination is not flushed: closing it is the
 // caller's, and so is checking that close.
-CopyResult copy_data_bytes(std::FILE* source, std::FILE* destination, std::uint64_t count);
+CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer);
 
-// The size of the one fixed buffer that the walk skips through and the copy
-// moves data through, and so of every read and write the copy asks for;
-// streams made unbuffered pass them straight to the system. Large enough
-// that the system calls cost little next to copying the bytes. The buffer
-// is static, so the walk and the copy are not reentrant: one at a time.
-inline constexpr std::size_t copy_block_bytes = std::size_t{512} * 1024;
+} // namespace riffpeel
 
 #endif

@@ -5,6 +5,8 @@
 #include "command_words.h"
 #include "file_kind.h"
 
+namespace riffpeel {
+
 namespace {
 
 enum FormatTag : std::uint16_t {
@@ -48,31 +50,31 @@ std::string first_bytes(const WavLocation& location)
 
 std::string what_the_head_shows(const WavLocation& location)
 {
-    const FileKind kind = file_kind_of(location.head, location.head_count);
+    const io::FileKind kind = io::file_kind_of(location.head, location.head_count);
     const unsigned char* form = location.head + 8;
     switch (kind) {
-    case FileKind::empty:
+    case io::FileKind::empty:
         return "the file is empty";
-    case FileKind::wav:
+    case io::FileKind::wav:
         return "the file ends inside a chunk header";
-    case FileKind::riff_form:
+    case io::FileKind::riff_form:
         return "it is a " + identifier(location.head) + " file of form '" + identifier(form) + "', not 'WAVE'";
-    case FileKind::rifx:
+    case io::FileKind::rifx:
         if (identifier(form) == "WAVE") {
             return "it is a big-endian WAV file (RIFX), which riffpeel does not read; sox can make a little-endian WAV "
                    "file of it";
         }
         return "it is a big-endian RIFF file (RIFX) of form '" + identifier(form) + "'";
-    case FileKind::mpeg_frame:
-        return std::string("it looks like ") + file_kind_name(kind) + "; sox or ffmpeg can make a WAV file of it";
-    case FileKind::unknown:
+    case io::FileKind::mpeg_frame:
+        return std::string("it looks like ") + io::file_kind_name(kind) + "; sox or ffmpeg can make a WAV file of it";
+    case io::FileKind::unknown:
         if (location.head_count < wav_head_bytes) {
             return "it holds only " + std::to_string(location.head_count) + " bytes, fewer than a WAV header's " +
                    std::to_string(wav_head_bytes);
         }
         return "it begins with " + first_bytes(location) + ", not with RIFF, RF64 or BW64 and WAVE";
     default:
-        return std::string("it is ") + file_kind_name(kind) + "; sox or ffmpeg can make a WAV file of it";
+        return std::string("it is ") + io::file_kind_name(kind) + "; sox or ffmpeg can make a WAV file of it";
     }
 }
 
@@ -152,3 +154,5 @@ std::string format_warning(const char* source_path, const WavLocation& location)
            " Hz, not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: sox " + shell_word(source_path) +
            " -b 16 -e signed-integer " + shell_word(with_extension(source_path, "-16bit.wav")) + "\n";
 }
+
+} // namespace riffpeel

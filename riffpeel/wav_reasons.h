@@ -9,6 +9,8 @@
 
 #include "wav_chunks.h"
 
+namespace riffpeel {
+
 // For a walk that ended in not_wav: what the file is, when its first bytes
 // tell.
 std::string not_wav_reason(const char* source_path, const WavLocation& location);
@@ -17,5 +19,7 @@ std::string not_wav_reason(const char* source_path, const WavLocation& location)
 // integer PCM, the format, channels and rate, and the sox command that makes
 // 16-bit PCM of it.
 std::string format_warning(const char* source_path, const WavLocation& location);
+
+} // namespace riffpeel
 
 #endif

@@ -4,35 +4,44 @@
 #include <string>
 #include <vector>
 
+#include "byte_writer.h"
 #include "conversion.h"
+#include "memory_streams.h"
 #include "pcmz/codec.h"
-#include "temp_stream.h"
 
 using pcmz::Code;
+using pcmz::ConversionMode;
 using pcmz::decode_code;
 using pcmz::encode_sample;
+using pcmz::PassResult;
+using pcmz::PassStatus;
 using pcmz::Sample;
 
 namespace {
+
+constexpr ConversionMode encode_b_b{pcmz::Direction::encode, pcmz::Form::binary, pcmz::Form::binary};
+constexpr ConversionMode encode_b_t{pcmz::Direction::encode, pcmz::Form::binary, pcmz::Form::text};
+constexpr ConversionMode encode_t_b{pcmz::Direction::encode, pcmz::Form::text, pcmz::Form::binary};
+constexpr ConversionMode encode_t_t{pcmz::Direction::encode, pcmz::Form::text, pcmz::Form::text};
+constexpr ConversionMode decode_b_b{pcmz::Direction::decode, pcmz::Form::binary, pcmz::Form::binary};
+constexpr ConversionMode decode_b_t{pcmz::Direction::decode, pcmz::Form::binary, pcmz::Form::text};
+constexpr ConversionMode decode_t_b{pcmz::Direction::decode, pcmz::Form::text, pcmz::Form::binary};
+constexpr ConversionMode decode_t_t{pcmz::Direction::decode, pcmz::Form::text, pcmz::Form::text};
 
 struct PassOutput {
     PassResult result;
     std::string bytes;
 };
 
-PassOutput run_pass(bool encode, bool binary_input, bool binary_output, const std::string& source_bytes)
+// `piece` is the most the source gives in one read.
+PassOutput convert(const ConversionMode& mode, const std::string& source_bytes, std::size_t piece = io::no_limit)
 {
-    ConversionMode mode;
-    mode.encode = encode;
-    mode.binary_input = binary_input;
-    mode.binary_output = binary_output;
-    std::FILE* source = stream_holding(source_bytes);
-    std::FILE* destination = temp_stream();
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    io::MemorySource source(source_bytes, piece);
+    io::MemorySink destination;
     PassOutput out;
-    out.result = encode ? encode_pass(source, destination, mode) : decode_pass(source, destination, mode);
-    out.bytes = stream_contents(destination);
-    std::fclose(source);
-    std::fclose(destination);
+    out.result = pcmz::run_pass(mode, source, destination, *buffers);
+    out.bytes = destination.bytes();
     return out;
 }
 
@@ -47,9 +56,7 @@ std::string bytes_of(std::initializer_list<int> values)
 
 struct FormCase {
     const char* name;
-    bool encode;
-    bool binary_input;
-    bool binary_output;
+    ConversionMode mode;
     std::string source;
     std::string expected;
 };
@@ -64,20 +71,17 @@ TEST(Passes, AllEightFormCombinations)
     const std::string decoded = bytes_of({0x78, 0x00, 0x10, 0x00, 0x80, 0xFB, 0x00, 0x7C});
     const std::string decoded_text = "0078\n0010\nFB80\n7C00\n";
     const FormCase cases[] = {
-        {"encode b->b", true, true, true, samples, codes},
-        {"encode b->t", true, true, false, samples, code_text},
-        {"encode t->b", true, false, true, sample_text, codes},
-        {"encode t->t", true, false, false, sample_text, code_text},
-        {"decode b->b", false, true, true, codes, decoded},
-        {"decode b->t", false, true, false, codes, decoded_text},
-        {"decode t->b", false, false, true, "e2ef\r\n1F8E", decoded},
-        {"decode t->t", false, false, false, code_text, decoded_text},
+        {"encode b->b", encode_b_b, samples, codes},          {"encode b->t", encode_b_t, samples, code_text},
+        {"encode t->b", encode_t_b, sample_text, codes},      {"encode t->t", encode_t_t, sample_text, code_text},
+        {"decode b->b", decode_b_b, codes, decoded},          {"decode b->t", decode_b_t, codes, decoded_text},
+        {"decode t->b", decode_t_b, "e2ef\r\n1F8E", decoded}, {"decode t->t", decode_t_t, code_text, decoded_text},
     };
     for (const auto& c : cases) {
-        const PassOutput out = run_pass(c.encode, c.binary_input, c.binary_output, c.source);
+        const PassOutput out = convert(c.mode, c.source);
         EXPECT_EQ(out.result.status, PassStatus::complete) << c.name;
         EXPECT_EQ(out.bytes, c.expected) << c.name;
-        const PassOutput empty = run_pass(c.encode, c.binary_input, c.binary_output, c.binary_input ? "" : " \r\n");
+        const bool binary_input = c.mode.source_form == pcmz::Form::binary;
+        const PassOutput empty = convert(c.mode, binary_input ? "" : " \r\n");
         EXPECT_EQ(empty.result.status, PassStatus::complete) << c.name;
         EXPECT_EQ(empty.bytes, "") << c.name;
     }
@@ -87,50 +91,49 @@ TEST(Passes, SourcesEndingInsideAPair)
 {
     const std::string three_samples = bytes_of({0x00, 0x00, 0x64, 0x00, 0x18, 0xFC});
     const FormCase cases[] = {
-        {"odd binary samples to binary", true, true, true, three_samples, bytes_of({0xEF, 0xE2, 0x8E})},
-        {"odd binary samples to text", true, true, false, three_samples, "E2EF\nEF8E\n"},
-        {"odd text samples to text", true, false, false, "0\n64\n-3E8\n", "E2EF\nEF8E\n"},
-        {"odd text samples to binary", true, false, true, "0\n64\n-3E8\n", bytes_of({0xEF, 0xE2, 0x8E})},
-        {"odd binary codes to binary", false, true, true, bytes_of({0xEF, 0xE2, 0xFF}),
+        {"odd binary samples to binary", encode_b_b, three_samples, bytes_of({0xEF, 0xE2, 0x8E})},
+        {"odd binary samples to text", encode_b_t, three_samples, "E2EF\nEF8E\n"},
+        {"odd text samples to text", encode_t_t, "0\n64\n-3E8\n", "E2EF\nEF8E\n"},
+        {"odd text samples to binary", encode_t_b, "0\n64\n-3E8\n", bytes_of({0xEF, 0xE2, 0x8E})},
+        {"odd binary codes to binary", decode_b_b, bytes_of({0xEF, 0xE2, 0xFF}),
          bytes_of({0x78, 0x00, 0x10, 0x00, 0xF8, 0xFF})},
-        {"odd binary codes to text", false, true, false, bytes_of({0xEF, 0xE2, 0xFF}), "0078\n0010\nFFF8\n"},
+        {"odd binary codes to text", decode_b_t, bytes_of({0xEF, 0xE2, 0xFF}), "0078\n0010\nFFF8\n"},
     };
     for (const auto& c : cases) {
-        const PassOutput out = run_pass(c.encode, c.binary_input, c.binary_output, c.source);
+        const PassOutput out = convert(c.mode, c.source);
         EXPECT_EQ(out.result.status, PassStatus::complete) << c.name;
         EXPECT_EQ(out.bytes, c.expected) << c.name;
     }
 
-    const PassOutput half = run_pass(true, true, false, bytes_of({0x00, 0x00, 0x64, 0x00, 0x18}));
+    const PassOutput half = convert(encode_b_t, bytes_of({0x00, 0x00, 0x64, 0x00, 0x18}));
     EXPECT_EQ(half.result.status, PassStatus::half_sample);
     EXPECT_EQ(half.bytes, "E2EF\n");
-    const PassOutput lone_and_half = run_pass(true, true, true, three_samples + "\x01");
+    const PassOutput lone_and_half = convert(encode_b_b, three_samples + "\x01");
     EXPECT_EQ(lone_and_half.result.status, PassStatus::half_sample);
     EXPECT_EQ(lone_and_half.bytes, bytes_of({0xEF, 0xE2, 0x8E}));
 }
 
 TEST(Passes, BadTextKeepsWhatWasConvertedAndDropsThePairInProgress)
 {
-    const PassOutput encoded = run_pass(true, false, true, "0000\n0064\n0001\nzz\n0002\n");
+    const PassOutput encoded = convert(encode_t_b, "0000\n0064\n0001\nzz\n0002\n");
     EXPECT_EQ(encoded.result.status, PassStatus::bad_text);
     EXPECT_EQ(encoded.result.line, 4U);
     EXPECT_EQ(encoded.bytes, bytes_of({0xEF, 0xE2}));
 
-    const PassOutput decoded = run_pass(false, false, false, "E2EF\n\n-x\n");
+    const PassOutput decoded = convert(decode_t_t, "E2EF\n\n-x\n");
     EXPECT_EQ(decoded.result.status, PassStatus::bad_text);
     EXPECT_EQ(decoded.result.line, 3U);
     EXPECT_EQ(decoded.bytes, "0078\n0010\n");
 }
 
 // Many blocks: every form path must agree with the scalar codec value by
-// value, across block and buffer boundaries.
+// value, across block and buffer boundaries, and from a source that gives
+// a few bytes at a time as from one that gives all it is asked for.
 TEST(Passes, LongStreamsAgreeWithTheScalarCodec)
 {
     std::string samples;
     std::string sample_text;
     std::string codes;
-    std::string code_text;
-    std::string decoded;
     char line[16];
     const int count = 3 * 65536 + 1;
     for (int i = 0; i < count; ++i) {
@@ -141,37 +144,84 @@ TEST(Passes, LongStreamsAgreeWithTheScalarCodec)
         sample_text += line;
         codes.push_back(static_cast<char>(encode_sample(static_cast<Sample>(word))));
     }
+    std::string code_text;
     for (std::size_t i = 0; i < codes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(codes[i]);
         const unsigned char second = i + 1 < codes.size() ? static_cast<unsigned char>(codes[i + 1]) : 0xEF;
         std::snprintf(line, sizeof line, "%02X%02X\n", second, first);
         code_text += line;
     }
-    for (const char c : codes) {
-        const auto word = static_cast<std::uint16_t>(decode_code(static_cast<Code>(c)));
-        decoded.push_back(static_cast<char>(word & 0xFF));
-        decoded.push_back(static_cast<char>(word >> 8));
+    // A text code line holds a pair, so the lone last code reads back with
+    // the silent sample's code after it.
+    const std::string codes_in_pairs = codes + (codes.size() % 2 != 0 ? "\xEF" : "");
+    const auto decoding = [&line](const std::string& from, bool binary) {
+        std::string out;
+        for (const char c : from) {
+            const auto word = static_cast<std::uint16_t>(decode_code(static_cast<Code>(c)));
+            if (binary) {
+                out.push_back(static_cast<char>(word & 0xFF));
+                out.push_back(static_cast<char>(word >> 8));
+            } else {
+                std::snprintf(line, sizeof line, "%04X\n", word);
+                out += line;
+            }
+        }
+        return out;
+    };
+    const FormCase cases[] = {
+        {"encode b->b", encode_b_b, samples, codes},
+        {"encode b->t", encode_b_t, samples, code_text},
+        {"encode t->b", encode_t_b, sample_text, codes},
+        {"encode t->t", encode_t_t, sample_text, code_text},
+        {"decode b->b", decode_b_b, codes, decoding(codes, true)},
+        {"decode b->t", decode_b_t, codes, decoding(codes, false)},
+        {"decode t->b", decode_t_b, code_text, decoding(codes_in_pairs, true)},
+        {"decode t->t", decode_t_t, code_text, decoding(codes_in_pairs, false)},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {io::no_limit, std::size_t{4093}}) {
+            const PassOutput out = convert(c.mode, c.source, piece);
+            EXPECT_EQ(out.result.status, PassStatus::complete) << c.name << ", pieces of " << piece;
+            EXPECT_TRUE(out.bytes == c.expected) << c.name << ", pieces of " << piece;
+        }
     }
-    EXPECT_EQ(run_pass(true, true, true, samples).bytes, codes);
-    EXPECT_EQ(run_pass(true, false, true, sample_text).bytes, codes);
-    EXPECT_EQ(run_pass(true, true, false, samples).bytes, code_text);
-    EXPECT_EQ(run_pass(false, true, true, codes).bytes, decoded);
+}
+
+// Every write but the last is a whole block, so every one starts at a
+// multiple of the block: whole pages.
+TEST(Passes, WriteWholeBlocksUntilTheLast)
+{
+    const std::size_t block = pcmz::writer_block_bytes;
+    const struct {
+        const char* name;
+        ConversionMode mode;
+        std::size_t source_bytes;
+        std::size_t written;
+    } cases[] = {
+        {"encode b->b", encode_b_b, 2 * (2 * block + 12345), 2 * block + 12345},
+        {"encode b->t", encode_b_t, std::size_t{2} * 2 * 500000, std::size_t{5} * 500000},
+        {"decode b->b", decode_b_b, block + 1, 2 * block + 2},
+        {"decode b->t", decode_b_t, 600000, std::size_t{5} * 600000},
+    };
+    for (const auto& c : cases) {
+        const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+        const std::string source_bytes(c.source_bytes, '\x5A');
+        io::MemorySource source(source_bytes);
+        io::MemorySink destination;
+        EXPECT_EQ(pcmz::run_pass(c.mode, source, destination, *buffers).status, PassStatus::complete) << c.name;
+        std::vector<std::size_t> expected(c.written / block, block);
+        expected.push_back(c.written % block);
+        EXPECT_EQ(destination.write_sizes(), expected) << c.name;
+    }
 }
 
 TEST(Passes, AFullDestinationIsAWriteError)
 {
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    if (full == nullptr) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    std::FILE* source = stream_holding(std::string(10, '\0'));
-    ConversionMode mode;
-    mode.encode = true;
-    mode.binary_input = true;
-    mode.binary_output = true;
-    EXPECT_EQ(encode_pass(source, full, mode).status, PassStatus::write_error);
-    std::fclose(source);
-    std::fclose(full);
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    const std::string source_bytes(10, '\0');
+    io::MemorySource source(source_bytes);
+    io::MemorySink full(0);
+    EXPECT_EQ(pcmz::run_pass(encode_b_b, source, full, *buffers).status, PassStatus::write_error);
 }
 
 } // namespace

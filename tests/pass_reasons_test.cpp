@@ -4,27 +4,37 @@
 #include <string>
 
 #include "conversion.h"
+#include "memory_streams.h"
 #include "pass_reasons.h"
-#include "temp_stream.h"
 #include "wav_fixture.h"
+
+using pcmz::bad_text_reason;
+using pcmz::BadCharacter;
+using pcmz::container_warning;
+using pcmz::ConversionMode;
+using pcmz::Direction;
+using pcmz::Form;
+using pcmz::PassResult;
+using pcmz::PassStatus;
 
 namespace {
 
+PassResult pass_over(const ConversionMode& mode, const std::string& source_bytes, std::string* written = nullptr)
+{
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    io::MemorySource source(source_bytes);
+    io::MemorySink destination;
+    const PassResult result = pcmz::run_pass(mode, source, destination, *buffers);
+    if (written != nullptr) {
+        *written = destination.bytes();
+    }
+    return result;
+}
+
 PassResult encode(bool binary_input, const std::string& source_bytes, std::string* written = nullptr)
 {
-    ConversionMode mode;
-    mode.encode = true;
-    mode.binary_input = binary_input;
-    mode.binary_output = true;
-    std::FILE* source = stream_holding(source_bytes);
-    std::FILE* destination = temp_stream();
-    const PassResult result = encode_pass(source, destination, mode);
-    if (written != nullptr) {
-        *written = stream_contents(destination);
-    }
-    std::fclose(source);
-    std::fclose(destination);
-    return result;
+    return pass_over({Direction::encode, binary_input ? Form::binary : Form::text, Form::binary}, source_bytes,
+                     written);
 }
 
 TEST(BadTextReason, NamesWhatWasFoundWhere)
@@ -136,14 +146,7 @@ TEST(ContainerWarning, NoneForSamplesOrText)
         const PassResult result = encode(c.binary_input, c.bytes);
         EXPECT_EQ(container_warning("in.raw", result), "") << c.name;
     }
-    ConversionMode mode;
-    mode.binary_input = true;
-    mode.binary_output = true;
-    std::FILE* source = stream_holding(wav);
-    std::FILE* destination = temp_stream();
-    EXPECT_EQ(container_warning("in.cod", decode_pass(source, destination, mode)), "");
-    std::fclose(source);
-    std::fclose(destination);
+    EXPECT_EQ(container_warning("in.cod", pass_over({Direction::decode, Form::binary, Form::binary}, wav)), "");
 }
 
 } // namespace

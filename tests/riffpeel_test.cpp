@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "temp_stream.h"
+#include "memory_streams.h"
 #include "wav_chunks.h"
 #include "wav_fixture.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+using riffpeel::copy_block_bytes;
+using riffpeel::copy_data_bytes;
+using riffpeel::CopyResult;
+using riffpeel::CopyStatus;
+using riffpeel::data_to_end;
+using riffpeel::find_data_chunk;
+using riffpeel::WavLocation;
+using riffpeel::WavStatus;
 
 namespace {
 
@@ -142,22 +145,19 @@ const WalkCase walk_cases[] = {
 
 TEST(FindDataChunk, WalksToTheDataChunkOfEveryLayout)
 {
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
     for (const WalkCase& c : walk_cases) {
-        std::FILE* source = stream_holding(c.file);
-        std::FILE* destination = temp_stream();
-        ASSERT_NE(source, nullptr);
-        ASSERT_NE(destination, nullptr);
-        const WavLocation location = find_data_chunk(source);
+        io::MemorySource source(c.file);
+        io::MemorySink destination;
+        const WavLocation location = find_data_chunk(source, buffer);
         EXPECT_EQ(location.status, c.status) << c.name;
         if (location.status == WavStatus::found) {
             EXPECT_EQ(location.data_size, c.count) << c.name;
-            const CopyResult result = copy_data_bytes(source, destination, location.data_size);
+            const CopyResult result = copy_data_bytes(source, destination, location.data_size, buffer);
             EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
             EXPECT_EQ(result.copied, c.copied.size()) << c.name;
-            EXPECT_EQ(stream_contents(destination), c.copied) << c.name;
+            EXPECT_EQ(destination.bytes(), c.copied) << c.name;
         }
-        std::fclose(source);
-        std::fclose(destination);
     }
     EXPECT_EQ(walk_cases[0].file.size(), 48U);
 }
@@ -178,71 +178,103 @@ TEST(CopyDataBytes, CopiesExactlyTheCountAcrossBlocks)
                                     size,
                                     size + 100,
                                     UINT64_MAX};
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
     for (const std::uint64_t count : counts) {
-        std::FILE* source = stream_holding(source_bytes);
-        std::FILE* destination = temp_stream();
-        ASSERT_NE(source, nullptr);
-        ASSERT_NE(destination, nullptr);
-        const CopyResult result = copy_data_bytes(source, destination, count);
+        io::MemorySource source(source_bytes);
+        io::MemorySink destination;
+        const CopyResult result = copy_data_bytes(source, destination, count, buffer);
         const std::uint64_t expected = count < size ? count : size;
         EXPECT_EQ(result.status, CopyStatus::complete) << count;
         EXPECT_EQ(result.copied, expected) << count;
-        EXPECT_EQ(stream_contents(destination), source_bytes.substr(0, static_cast<std::size_t>(expected))) << count;
-        std::fclose(source);
-        std::fclose(destination);
+        EXPECT_TRUE(destination.bytes() == source_bytes.substr(0, static_cast<std::size_t>(expected))) << count;
     }
 }
 
-#ifndef _WIN32
-// A pipe cannot seek: the walk and the copy must only read forward.
-TEST(FindDataChunk, WorksOnAPipe)
+// A pipe gives what it holds, a few bytes at a time, and cannot seek: the
+// walk and the copy must only read forward and take short reads in their
+// stride, whatever the size of their buffer.
+TEST(FindDataChunk, WorksOnASourceGivingAFewBytesAtATime)
 {
     const std::string file =
         wav_file("RIFF", {chunk("JUNK", zeros(28)), chunk("fmt ", pcm_fmt(16)), chunk("LIST", list_body),
                           chunk("data", every_byte_value()), chunk("LIST", list_body)});
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    std::FILE* source = fdopen(ends[0], "rb");
-    std::FILE* destination = temp_stream();
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(destination, nullptr);
-    const WavLocation location = find_data_chunk(source);
-    ASSERT_EQ(location.status, WavStatus::found);
-    EXPECT_EQ(copy_data_bytes(source, destination, location.data_size).status, CopyStatus::complete);
-    EXPECT_EQ(stream_contents(destination), every_byte_value());
-    std::fclose(source);
-    std::fclose(destination);
+    for (const std::size_t buffer_bytes : {std::size_t{1}, std::size_t{7}, copy_block_bytes}) {
+        riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);
+        io::MemorySource source(file, 3);
+        io::MemorySink destination;
+        const WavLocation location = find_data_chunk(source, buffer);
+        ASSERT_EQ(location.status, WavStatus::found) << buffer_bytes;
+        EXPECT_EQ(copy_data_bytes(source, destination, location.data_size, buffer).status, CopyStatus::complete)
+            << buffer_bytes;
+        EXPECT_EQ(destination.bytes(), every_byte_value()) << buffer_bytes;
+    }
 }
-#endif
 
 TEST(WavChunks, ReadAndWriteErrorsAreReported)
 {
-    // A directory opens as a stream on Linux, and every read of it fails.
-    const std::filesystem::path directory = std::filesystem::temp_directory_path();
-    std::FILE* unreadable = std::fopen(directory.string().c_str(), "rb");
-    if (unreadable != nullptr) {
-        EXPECT_EQ(find_data_chunk(unreadable).status, WavStatus::read_error);
-        std::FILE* destination = temp_stream();
-        ASSERT_NE(destination, nullptr);
-        EXPECT_EQ(copy_data_bytes(unreadable, destination, 10).status, CopyStatus::read_error);
-        std::fclose(destination);
-        std::fclose(unreadable);
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
+    const std::string file = wav_file("RIFF", {chunk("LIST", list_body), chunk("data", every_byte_value())});
+    for (const std::size_t fail_after : {std::size_t{0}, std::size_t{5}, std::size_t{20}}) {
+        io::MemorySource unreadable(file, io::no_limit, fail_after);
+        EXPECT_EQ(find_data_chunk(unreadable, buffer).status, WavStatus::read_error) << fail_after;
     }
+    io::MemorySource unreadable(file, io::no_limit, 0);
+    io::MemorySink destination;
+    EXPECT_EQ(copy_data_bytes(unreadable, destination, 10, buffer).status, CopyStatus::read_error);
 
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    if (full == nullptr) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    std::setvbuf(full, nullptr, _IONBF, 0);
-    std::FILE* source = stream_holding(every_byte_value());
-    ASSERT_NE(source, nullptr);
-    const CopyResult result = copy_data_bytes(source, full, UINT64_MAX);
+    // Bytes read before the failure are still copied, and the failure said.
+    const std::string source_bytes = every_byte_value();
+    io::MemorySource failing_late(source_bytes, io::no_limit, 100);
+    io::MemorySink some;
+    const CopyResult late = copy_data_bytes(failing_late, some, UINT64_MAX, buffer);
+    EXPECT_EQ(late.status, CopyStatus::read_error);
+    EXPECT_EQ(some.bytes(), source_bytes.substr(0, 100));
+
+    io::MemorySource source(source_bytes);
+    io::MemorySink full(0);
+    const CopyResult result = copy_data_bytes(source, full, UINT64_MAX, buffer);
     EXPECT_EQ(result.status, CopyStatus::write_error);
     EXPECT_EQ(result.copied, 0U);
-    std::fclose(source);
-    std::fclose(full);
+}
+
+// A byte taken to a normalised level, x = (b - 128) / 128 + 1 in single
+// precision, and back as the integer part of x * 128 + 0.5, is the byte it
+// was for every byte: every step is exact. So 8-bit data needs no such
+// trip, and the copy moves whole blocks untouched.
+constexpr unsigned byte_through_level(unsigned byte)
+{
+    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
+    // Truncating, not rounding, is the rule under test here.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+    return static_cast<unsigned>(static_cast<int>(static_cast<double>(level) * 128.0 + 0.5)) & 0xFFU;
+}
+
+// Rounding x * 128 + 0.5 to nearest, ties to even, instead of truncating
+// would move every odd byte up by one.
+constexpr unsigned byte_through_level_rounded(unsigned byte)
+{
+    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
+    const double scaled = static_cast<double>(level) * 128.0 + 0.5;
+    const auto whole = static_cast<unsigned>(scaled);
+    const double fraction = scaled - whole;
+    const bool up = fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0);
+    return (up ? whole + 1 : whole) & 0xFFU;
+}
+
+template <unsigned (*Trip)(unsigned)> constexpr bool keeps_every_byte()
+{
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (Trip(byte) != byte) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(ByteLevels, EveryByteSurvivesTheTruncatingLevelRoundTripButNotARoundingOne)
+{
+    static_assert(keeps_every_byte<byte_through_level>(), "the level round trip must return every byte");
+    static_assert(!keeps_every_byte<byte_through_level_rounded>(), "the sweep must catch a rounding round trip");
 }
 
 } // namespace

@@ -4,10 +4,25 @@
 #include <string>
 #include <vector>
 
-#include "temp_stream.h"
+#include "memory_streams.h"
 #include "text_reader.h"
 
+using pcmz::BadCharacter;
+using pcmz::TextBatch;
+using pcmz::TextReader;
+using pcmz::TextStatus;
+using pcmz::TextValue;
+
 namespace {
+
+// A reader over `text`, with a buffer of its own.
+struct ReaderOver {
+    explicit ReaderOver(const std::string& text) : source(text) { start_text_reader(reader, source, buffer.data()); }
+
+    io::MemorySource source;
+    std::vector<unsigned char> buffer = std::vector<unsigned char>(pcmz::text_reader_buffer_bytes);
+    TextReader reader;
+};
 
 struct ReadAll {
     std::vector<std::int32_t> values;
@@ -17,9 +32,8 @@ struct ReadAll {
 
 ReadAll read_all(const std::string& text)
 {
-    std::FILE* file = stream_holding(text);
-    static TextReader reader;
-    start_text_reader(reader, file);
+    ReaderOver over(text);
+    TextReader& reader = over.reader;
     ReadAll result;
     for (TextValue next = read_text_value(reader);; next = read_text_value(reader)) {
         if (next.status != TextStatus::value) {
@@ -29,7 +43,6 @@ ReadAll read_all(const std::string& text)
         }
         result.values.push_back(next.value);
     }
-    std::fclose(file);
     return result;
 }
 
@@ -80,7 +93,7 @@ TEST(TextReader, ReadsLikeScanfHexWithWidthFour)
 
 TEST(TextReader, ValuesSpanningTheBufferBoundary)
 {
-    const std::size_t buffer = sizeof(TextReader::buffer);
+    const std::size_t buffer = pcmz::text_reader_buffer_bytes;
     for (std::size_t lead = buffer - 4; lead <= buffer; ++lead) {
         const ReadAll got = read_all(std::string(lead, '\n') + "0x1F\n-12\n");
         EXPECT_EQ(got.values, (std::vector<std::int32_t>{0x1F, -0x12})) << lead;
@@ -105,16 +118,13 @@ struct Stopped {
 // and returns what stopped the reading.
 Stopped stop_of(const std::string& text)
 {
-    std::FILE* file = stream_holding(text);
-    static TextReader reader;
-    static std::uint16_t words[4096];
-    start_text_reader(reader, file);
+    ReaderOver over(text);
+    std::vector<std::uint16_t> words(4096);
     TextBatch batch;
     do {
-        batch = read_text_words(reader, words, sizeof words / sizeof words[0]);
+        batch = read_text_words(over.reader, words.data(), words.size());
     } while (batch.stop.status == TextStatus::value);
-    std::fclose(file);
-    return {batch.stop.status, batch.stop.line, reader.bad};
+    return {batch.stop.status, batch.stop.line, over.reader.bad};
 }
 
 std::string repeated(const std::string& piece, std::size_t count)
@@ -128,7 +138,7 @@ std::string repeated(const std::string& piece, std::size_t count)
 
 TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)
 {
-    const std::size_t buffer = sizeof(TextReader::buffer);
+    const std::size_t buffer = pcmz::text_reader_buffer_bytes;
     const struct {
         const char* name;
         std::string text;
@@ -165,7 +175,7 @@ TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)
 // side of the refill, after plain lines and after blank lines.
 TEST(TextReader, BadTextColumnsAcrossTheRefill)
 {
-    const std::size_t buffer = sizeof(TextReader::buffer);
+    const std::size_t buffer = pcmz::text_reader_buffer_bytes;
     const std::string plain_lines = repeated("0000\n", buffer / 5 - 1); // ends 6 + buffer % 5 bytes short
     for (std::size_t lead = 0; lead <= 14; ++lead) {
         const std::string before = plain_lines + std::string(lead, '\n');
@@ -189,7 +199,7 @@ TEST(TextReader, BadTextColumnsAcrossTheRefill)
 // character cut by the refill keeps only its first part.
 TEST(TextReader, BadTextKeepsTheBytesAfterTheCharacter)
 {
-    const std::size_t buffer = sizeof(TextReader::buffer);
+    const std::size_t buffer = pcmz::text_reader_buffer_bytes;
     const Stopped mark = stop_of("\xEF\xBB\xBF"
                                  "0001\n");
     EXPECT_EQ(mark.character.found, 0xEF);

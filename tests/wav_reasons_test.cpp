@@ -1,22 +1,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "temp_stream.h"
+#include "memory_streams.h"
 #include "wav_chunks.h"
 #include "wav_fixture.h"
 #include "wav_reasons.h"
+
+using riffpeel::find_data_chunk;
+using riffpeel::format_warning;
+using riffpeel::not_wav_reason;
+using riffpeel::WavFormat;
+using riffpeel::WavLocation;
+using riffpeel::WavStatus;
 
 namespace {
 
 WavLocation walk(const std::string& file)
 {
-    std::FILE* source = stream_holding(file);
-    const WavLocation location = find_data_chunk(source);
-    std::fclose(source);
-    return location;
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
+    io::MemorySource source(file);
+    return find_data_chunk(source, buffer);
 }
 
 // A 16-byte fmt body with any tag, channel count, rate and width.
@@ -95,15 +100,15 @@ TEST(FindDataChunk, RecordsTheFirstFmtChunk)
         {"none", wav_file("RIFF", {chunk("data", "abcd")}), WavFormat{}},
         {"after the data", wav_file("RIFF", {chunk("data", "abcd"), chunk("fmt ", pcm8)}), WavFormat{}},
     };
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
     for (const FormatCase& c : cases) {
-        std::FILE* source = stream_holding(c.file);
-        const WavLocation location = find_data_chunk(source);
+        io::MemorySource source(c.file);
+        const WavLocation location = find_data_chunk(source, buffer);
         ASSERT_EQ(location.status, WavStatus::found) << c.name;
         EXPECT_EQ(location.data_size, 4U) << c.name;
         char data[4] = {};
-        EXPECT_EQ(std::fread(data, 1, 4, source), 4U) << c.name; // the walk still stops at the data
+        EXPECT_EQ(io::read_full(source, data, 4).got, 4U) << c.name; // the walk still stops at the data
         EXPECT_EQ(std::string(data, 4), "abcd") << c.name;
-        std::fclose(source);
         const WavFormat& got = location.format;
         EXPECT_EQ(got.present, c.format.present) << c.name;
         EXPECT_EQ(got.tag, c.format.tag) << c.name;

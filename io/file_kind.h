@@ -1,11 +1,13 @@
 // What kind of file its first bytes show, for the messages of both programs:
 // riffpeel says what a file it refuses is, and pcmz warns when a file it
 // takes as raw samples carries a container's header.
-#ifndef FILE_KIND_H
-#define FILE_KIND_H
+#ifndef IO_FILE_KIND_H
+#define IO_FILE_KIND_H
 
 #include <cstddef>
 #include <cstring>
+
+namespace io {
 
 enum class FileKind {
     empty,
@@ -139,5 +141,7 @@ inline const char* file_kind_name(FileKind kind)
     }
     return nullptr;
 }
+
+} // namespace io
 
 #endif

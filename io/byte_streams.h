@@ -1,0 +1,59 @@
+// The seam between the engines (the pcmz passes, the riffpeel walk and copy)
+// and whatever their bytes come from and go to. An engine asks for a block
+// and hands over a block, one call each, so that the loops between the calls
+// are the same for a file, a pipe or memory, on every system.
+#ifndef IO_BYTE_STREAMS_H
+#define IO_BYTE_STREAMS_H
+
+#include <cstddef>
+
+namespace io {
+
+enum class ReadEnd {
+    complete,
+    ended, // the source ended first
+    failed,
+};
+
+struct ReadOutcome {
+    std::size_t got = 0;
+    ReadEnd end = ReadEnd::complete;
+};
+
+class ByteSource {
+public:
+    // What one read gives, at most `count` bytes: a line from a terminal,
+    // what a pipe holds. got == 0 is the end or a failure. A caller must
+    // not read again once the source has ended: a terminal ends more than
+    // once.
+    virtual ReadOutcome read_some(void* bytes, std::size_t count) = 0;
+
+    ByteSource() = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+protected:
+    ~ByteSource() = default;
+};
+
+class ByteSink {
+public:
+    // Writes all `count` bytes; false if the destination takes fewer.
+    virtual bool write_all(const void* bytes, std::size_t count) = 0;
+    // Hands on whatever the sink itself holds back; false if that fails.
+    virtual bool flush() = 0;
+
+    ByteSink() = default;
+    ByteSink(const ByteSink&) = delete;
+    ByteSink& operator=(const ByteSink&) = delete;
+
+protected:
+    ~ByteSink() = default;
+};
+
+// Reads `count` bytes, fewer only where the source ends or fails.
+ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);
+
+} // namespace io
+
+#endif

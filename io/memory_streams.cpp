@@ -1,0 +1,46 @@
+#include "memory_streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace io {
+
+MemorySource::MemorySource(std::string_view bytes, std::size_t piece, std::size_t fail_after)
+    : bytes_(bytes), piece_(std::max<std::size_t>(piece, 1)), fail_after_(fail_after)
+{
+}
+
+ReadOutcome MemorySource::read_some(void* bytes, std::size_t count)
+{
+    ++reads_;
+    const std::size_t end = std::min(bytes_.size(), fail_after_);
+    const std::size_t got = std::min({count, piece_, end - position_});
+    ReadOutcome outcome;
+    if (got == 0 && count != 0) {
+        outcome.end = position_ == fail_after_ ? ReadEnd::failed : ReadEnd::ended;
+        return outcome;
+    }
+    std::memcpy(bytes, bytes_.data() + position_, got);
+    position_ += got;
+    outcome.got = got;
+    return outcome;
+}
+
+MemorySink::MemorySink(std::size_t capacity) : capacity_(capacity) {}
+
+bool MemorySink::write_all(const void* bytes, std::size_t count)
+{
+    write_sizes_.push_back(count);
+    if (count > capacity_ - bytes_.size()) {
+        return false;
+    }
+    bytes_.append(static_cast<const char*>(bytes), count);
+    return true;
+}
+
+bool MemorySink::flush()
+{
+    return true;
+}
+
+} // namespace io

@@ -1,0 +1,63 @@
+// Byte sources and sinks in memory, for tests and fuzzers: a source over
+// bytes that can hand them out in small pieces and fail part-way, and a sink
+// that collects what it is given and can refuse it past a capacity.
+#ifndef IO_MEMORY_STREAMS_H
+#define IO_MEMORY_STREAMS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_streams.h"
+
+namespace io {
+
+inline constexpr std::size_t no_limit = SIZE_MAX;
+
+class MemorySource final : public ByteSource {
+public:
+    // `piece` is the most one read gives, so that a reader's refill can be
+    // made to fall anywhere; after `fail_after` bytes the source fails
+    // instead of ending. The bytes are not copied and must outlive it.
+    explicit MemorySource(std::string_view bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit);
+    // A temporary string would be gone before the first read.
+    MemorySource(std::string&& bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit) = delete;
+
+    ReadOutcome read_some(void* bytes, std::size_t count) override;
+
+    std::size_t reads() const { return reads_; }
+    // How many bytes have been read.
+    std::size_t position() const { return position_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t piece_;
+    std::size_t fail_after_;
+    std::size_t position_ = 0;
+    std::size_t reads_ = 0;
+};
+
+class MemorySink final : public ByteSink {
+public:
+    // A write that would take the sink past `capacity` bytes fails and
+    // keeps none of its bytes, as a full disk would.
+    explicit MemorySink(std::size_t capacity = no_limit);
+
+    bool write_all(const void* bytes, std::size_t count) override;
+    bool flush() override;
+
+    const std::string& bytes() const { return bytes_; }
+    // The size of each write, in order.
+    const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
+
+private:
+    std::string bytes_;
+    std::size_t capacity_;
+    std::vector<std::size_t> write_sizes_;
+};
+
+} // namespace io
+
+#endif
