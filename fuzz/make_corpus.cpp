@@ -148,9 +148,13 @@ void write_refill_seeds(const fs::path& dir)
 void write_block_seeds(const fs::path& dir)
 {
     write_seed(dir, "every_code.bin", bytes_counting(256));
+    // Each pair straddles an edge of the codec's segments (its own table, not
+    // G.711's 14-bit one), then the clip edges and the ends of the range.
     std::string boundaries;
-    for (const int sample : {0,   1,   -1,   100,  -100, 30,   31,   94,   95,    222,    223,   478,   479,
-                             990, 991, 2014, 2015, 4062, 4063, 8158, 8159, 32767, -32768, -8159, -8160, -32767}) {
+    for (const int sample :
+         {0,     -1,    1,     123,   124,   379,   380,    891,    892,    1915,   1916,  3963, 3964,
+          8059,  8060,  16251, 16252, 32635, 32636, 32767,  -120,   -121,   -376,   -377,  -888, -889,
+          -1912, -1913, -3960, -3961, -8056, -8057, -16248, -16249, -32632, -32633, -32768}) {
         boundaries += le16(static_cast<std::uint32_t>(sample) & 0xFFFFU);
     }
     write_seed(dir, "segment_boundaries.bin", boundaries);
