@@ -5,8 +5,8 @@
 
 #include "conversion.h"
 #include "pass_reasons.h"
+#include "support/wav_builder.h"
 #include "temp_stream.h"
-#include "wav_fixture.h"
 
 namespace {
 

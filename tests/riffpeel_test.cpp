@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "support/wav_builder.h"
 #include "temp_stream.h"
 #include "wav_chunks.h"
-#include "wav_fixture.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "support/wav_builder.h"
 #include "temp_stream.h"
 #include "wav_chunks.h"
-#include "wav_fixture.h"
 #include "wav_reasons.h"
 
 namespace {
