@@ -1,6 +1,6 @@
 #include "byte_writer.h"
 
-#include "program_files.h"
+#include "run_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "byte_writer.h"
 #include "file_kind.h"
 #include "pcmz/codec.h"
-#include "program_files.h"
+#include "run_files.h"
 #include "text_reader.h"
 
 using pcmz::Code;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "program_files.h"
+#include "run_files.h"
 
 namespace {
 

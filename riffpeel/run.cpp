@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "program_files.h"
+#include "run_files.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "program_files.h"
+#include "run_files.h"
 
 namespace {
 
