@@ -67,7 +67,9 @@ set(expected_files
     "${LIBDIR}/cmake/pcmz/pcmzConfigVersion.cmake"
     "${LIBDIR}/cmake/pcmz/pcmzTargets.cmake"
     "${LIBDIR}/pkgconfig/pcmz.pc")
-if(LIBRARY_KIND STREQUAL "shared")
+if(LIBRARY_KIND STREQUAL "shared" AND EXE_SUFFIX)
+    list(APPEND expected_files "${BINDIR}/libpcmz.dll" "${LIBDIR}/libpcmz.dll.a")
+elseif(LIBRARY_KIND STREQUAL "shared")
     list(APPEND expected_files "${LIBDIR}/libpcmz.so" "${LIBDIR}/libpcmz.so.1" "${LIBDIR}/libpcmz.so.${VERSION}")
 else()
     list(APPEND expected_files "${LIBDIR}/libpcmz.a")
@@ -79,20 +81,29 @@ foreach(file IN LISTS expected_files)
     endif()
 endforeach()
 
-# The shared library exports the four C functions and nothing else.
-if(LIBRARY_KIND STREQUAL "shared" AND NM)
-    run_checked("${NM}" -D --defined-only "${prefix}/${LIBDIR}/libpcmz.so.1")
+# The shared library exports the four C functions and nothing else: the
+# names in the DLL's export table, or the dynamic symbols it defines.
+set(export_listing)
+if(LIBRARY_KIND STREQUAL "shared" AND EXE_SUFFIX AND OBJDUMP)
+    set(export_listing "${OBJDUMP}" -p "${prefix}/${BINDIR}/libpcmz.dll")
+    set(export_line "^\t\\[ *[0-9]+\\] ([^ ]+)$")
+elseif(LIBRARY_KIND STREQUAL "shared" AND NOT EXE_SUFFIX AND NM)
+    set(export_listing "${NM}" -D --defined-only "${prefix}/${LIBDIR}/libpcmz.so.1")
+    set(export_line " [TtDdBbRrVvWw] ([^ ]+)$")
+endif()
+if(export_listing)
+    run_checked(${export_listing})
     string(REGEX MATCHALL "[^\n]+" lines "${run_output}")
     set(exported)
     foreach(line IN LISTS lines)
-        if(line MATCHES " [TtDdBbRrVvWw] ([^ ]+)$")
+        if(line MATCHES "${export_line}")
             list(APPEND exported "${CMAKE_MATCH_1}")
         endif()
     endforeach()
     list(SORT exported)
     set(expected_exports pcmz_decode_code pcmz_decode_codes pcmz_encode_sample pcmz_encode_samples)
     if(NOT exported STREQUAL expected_exports)
-        message(FATAL_ERROR "libpcmz.so.1 exports ${exported}, not just ${expected_exports}")
+        message(FATAL_ERROR "the shared library exports ${exported}, not just ${expected_exports}")
     endif()
 endif()
 
@@ -136,9 +147,12 @@ foreach(replacement IN ITEMS pcmz::Sample pcmz::Code pcmz::encode_sample pcmz::d
 endforeach()
 
 # Under qemu-user the consumer does not find the shared library through the
-# run path of its build, so the target's loader is told where it is.
+# run path of its build, so the target's loader is told where it is; Wine
+# looks for the DLL beside the program and on its own PATH.
 if(EMULATOR AND LIBRARY_KIND STREQUAL "shared" AND NOT EXE_SUFFIX)
     set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+elseif(EMULATOR AND LIBRARY_KIND STREQUAL "shared")
+    set(ENV{WINEPATH} "Z:${prefix}/${BINDIR}")
 endif()
 function(run_consumer name expected_output)
     set(program "${consumer_build}/${name}${EXE_SUFFIX}")
