@@ -31,6 +31,7 @@ const std::string codes = "\xEF\xE2";
 const std::string code_text = "E2EF\n";
 const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", samples)});
 const std::string succeeded = "Conversion Succeed.\n\n";
+
 std::string riffpeel_opened(const std::string& source, const std::string& destination)
 {
     return riffpeel_banner + "The source file " + source + " was opened\nThe output file " + destination +
