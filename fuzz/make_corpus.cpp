@@ -3,6 +3,7 @@
 // the layouts real writers produce and the broken ones a walk must survive,
 // hex text in every spelling the reader accepts or refuses, and sample
 // blocks that cover each segment of the codec.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -152,13 +153,13 @@ bool write_seed_set(const std::string& argument)
         return false;
     }
     const std::string_view name = std::string_view(argument).substr(equals + 1);
-    for (const SeedSet& set : seed_sets) {
-        if (set.name == name) {
-            set.write(fs::path(argument.substr(0, equals)));
-            return true;
-        }
+    const auto* const set =
+        std::ranges::find_if(seed_sets, [name](const SeedSet& candidate) { return candidate.name == name; });
+    if (set == std::ranges::end(seed_sets)) {
+        return false;
     }
-    return false;
+    set->write(fs::path(argument.substr(0, equals)));
+    return true;
 }
 
 } // namespace
