@@ -9,10 +9,7 @@ set(pcmz_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/pcmz)
 set(pcmz_tools_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pcmz-tools)
 set(pcmz_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpcmz-dev)
 
-set(pcmz_programs pcmz)
-if(TARGET riffpeel)
-    list(APPEND pcmz_programs riffpeel)
-endif()
+set(pcmz_programs pcmz riffpeel)
 install(TARGETS ${pcmz_programs} EXPORT pcmzTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
@@ -85,47 +82,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${pcmz_dev_doc_dir}
     COMPONENT dev EXCLUDE_FROM_ALL)
-
-# Installs this build into a scratch prefix and builds a C and a C++ program
-# against the installed package, as users of the codec would; then does the
-# same with a shared-library build of the same sources. The consumers are
-# built with the same compilers and flags, so that they link under the
-# sanitizers too.
-if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
-    if(TARGET riffpeel)
-        set(pcmz_installs_riffpeel ON)
-    else()
-        set(pcmz_installs_riffpeel OFF)
-    endif()
-    find_program(PCMZ_PKG_CONFIG NAMES pkg-config pkgconf)
-    mark_as_advanced(PCMZ_PKG_CONFIG)
-    foreach(library_kind IN ITEMS static shared)
-        add_test(NAME install_and_consume_${library_kind}
-            COMMAND ${CMAKE_COMMAND}
-                -DLIBRARY_KIND=${library_kind}
-                -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                -DBUILD_DIR=${PROJECT_BINARY_DIR}
-                -DCONFIG=$<CONFIG>
-                -DWORK_DIR=${PROJECT_BINARY_DIR}/install_test_${library_kind}
-                -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/tests/consumer
-                -DVERSION=${CMAKE_PROJECT_VERSION}
-                -DGENERATOR=${CMAKE_GENERATOR}
-                -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-                -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
-                -DPKG_CONFIG=${PCMZ_PKG_CONFIG}
-                -DNM=${CMAKE_NM}
-                "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
-                "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-                -DEXE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}
-                -DBINDIR=${CMAKE_INSTALL_BINDIR}
-                -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
-                -DINCLUDEDIR=${CMAKE_INSTALL_INCLUDEDIR}
-                -DMANDIR=${CMAKE_INSTALL_MANDIR}
-                -DRIFFPEEL=${pcmz_installs_riffpeel}
-                -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
-    endforeach()
-    # The shared one configures and builds the programs and the library anew.
-    set_tests_properties(install_and_consume_shared PROPERTIES TIMEOUT 600)
-endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)

@@ -10,7 +10,8 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 build_dir="${FUZZ_BUILD_DIR:-build/fuzz}"
-harnesses=(fuzz_text_passes fuzz_text_refill fuzz_wav_walk fuzz_block_codec)
+# The first word of each line of the harness list that is not a comment.
+mapfile -t harnesses < <(awk '!/^#/ && NF { print $1 }' fuzz/harnesses.txt)
 
 if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
     echo "usage: fuzz/run.sh [SECONDS]" >&2

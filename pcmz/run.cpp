@@ -6,7 +6,7 @@
 
 #include "conversion.h"
 #include "pass_reasons.h"
-#include "program_files.h"
+#include "run_files.h"
 
 namespace pcmz {
 

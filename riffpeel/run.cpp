@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "program_files.h"
+#include "run_files.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
 

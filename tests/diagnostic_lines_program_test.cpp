@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "wav_fixture.h"
+#include "support/program_runner.h"
+#include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -29,16 +29,6 @@ protected:
     }
 };
 
-const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
-                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
-
-std::string fmt(std::uint16_t tag, unsigned bits)
-{
-    const unsigned frame = (bits + 7) / 8;
-    return le_bytes(tag, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(std::uint64_t{8000} * frame, 4) +
-           le_bytes(frame, 2) + le_bytes(bits, 2);
-}
-
 TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
 {
     write_file(dir / "bad.txt", "0001\n0002 # two\n");
@@ -47,7 +37,8 @@ TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
     EXPECT_EQ(run.output, as_printed("File(bad.txt) Format Error in line 2.\n"));
     EXPECT_EQ(run.errors, as_printed("pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n"));
 
-    const std::string wav = wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", std::string(8, '\0'))});
+    const std::string wav =
+        wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", std::string(8, '\0'))});
     write_file(dir / "in.wav", wav);
     run = pcmz({"e", "b", "in.wav", "b", "out.cod"});
     EXPECT_EQ(run.status, 0);
@@ -70,26 +61,28 @@ TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
 TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
 {
     const std::string opened = "The source file in.wav was opened\nThe output file out.raw was opened\n";
-    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(7, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
+    write_file(dir / "in.wav",
+               wav_file("RIFF", {chunk("fmt ", fmt_body(7, 1, 8000, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
     ProgramRun run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, as_printed(banner + opened));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner + opened));
     EXPECT_EQ(run.errors,
               as_printed("riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
                          "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
 
-    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt(1, 16)), chunk("data", "abcd")}));
+    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", "abcd")}));
     run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, as_printed(banner + opened));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner + opened));
     EXPECT_EQ(run.errors, "");
 
     write_file(dir / "in.flac", "fLaC" + std::string(40, '\0'));
     run = riffpeel({"in.flac", "new.raw"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.output,
-              as_printed(banner + "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n"));
+              as_printed(riffpeel_banner +
+                         "The source file in.flac was opened\nThe source file in.flac is not a WAV file\n"));
     EXPECT_EQ(run.errors,
               as_printed("riffpeel: in.flac: it is a FLAC file; sox or ffmpeg can make a WAV file of it\n"));
     EXPECT_FALSE(fs::exists(dir / "new.raw"));

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "wav_fixture.h"
+#include "support/program_runner.h"
+#include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +37,6 @@ void PrintTo(const ProgramUnderTest& program, std::ostream* out)
 {
     *out << program.name;
 }
-
-const std::string riffpeel_banner = "WAV to Raw ASCII file Conversion Utility\n"
-                                    " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 
 std::string riffpeel_opened(const std::string& source)
 {

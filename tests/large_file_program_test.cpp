@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "program_runner.h"
-#include "wav_fixture.h"
+#include "support/program_runner.h"
+#include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "conversion.h"
 #include "memory_streams.h"
 #include "pass_reasons.h"
-#include "wav_fixture.h"
+#include "support/wav_builder.h"
 
 using pcmz::bad_text_reason;
 using pcmz::BadCharacter;

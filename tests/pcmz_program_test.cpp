@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "program_runner.h"
+#include "support/program_runner.h"
 
 namespace fs = std::filesystem;
 
@@ -16,6 +17,22 @@ const std::string usage_text = "u-law encoder/decoder\n\n" + usage_line +
                                "                        pcmz - free to use, copy and modify\n\n";
 const std::string success = "Conversion Succeed.\n\n";
 
+// The lines of what a program printed, without their line ends.
+std::vector<std::string> printed_lines(const std::string& printed)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : printed) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    return lines;
+}
+
 class PcmzProgram : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -23,16 +40,6 @@ protected:
     ProgramRun pcmz(std::initializer_list<std::string> arguments) const
     {
         return run_program(PCMZ_PROGRAM, arguments, dir.path);
-    }
-
-    // Names of the files in the scratch directory, to show that a run created none.
-    std::string listing() const
-    {
-        std::string names;
-        for (const auto& entry : fs::directory_iterator(dir.path)) {
-            names += entry.path().filename().string() + " ";
-        }
-        return names;
     }
 };
 
@@ -44,37 +51,46 @@ TEST_F(PcmzProgram, WrongArgumentCountPrintsTheUsageText)
         const ProgramRun run = pcmz(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, as_printed(usage_text));
+        // The usage line and the closing notice end in the same column.
+        const std::vector<std::string> lines = printed_lines(run.output);
+        ASSERT_EQ(lines.size(), 8U);
+        EXPECT_EQ(lines[2].size(), 59U);
+        EXPECT_EQ(lines[6].size(), 59U);
     }
-    EXPECT_EQ(listing(), "");
-    // The usage line and the closing notice end in the same column.
-    const std::size_t notice_start = usage_text.rfind('\n', usage_text.size() - 3) + 1;
-    EXPECT_EQ(usage_line.size() - 1, 59U);
-    EXPECT_EQ(usage_text.size() - 2 - notice_start, 59U);
+    EXPECT_EQ(dir.listing(), "");
 }
 
 TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
 {
-    const std::string h1 = "                   * e or d\n\n";
-    const std::string h2 = "                         * b or t\n\n";
-    const std::string h3 = "                                           * b or t\n\n";
-    EXPECT_EQ(usage_line.find("[e/d]") + 2, h1.find('*'));
-    EXPECT_EQ(usage_line.find("[b/t]") + 2, h2.find('*'));
-    EXPECT_EQ(usage_line.rfind("[b/t]") + 2, h3.find('*'));
+    const std::string direction_hint = "                   * e or d\n\n";
+    const std::string source_form_hint = "                         * b or t\n\n";
+    const std::string destination_form_hint = "                                           * b or t\n\n";
     const struct {
         std::initializer_list<std::string> arguments;
         std::string hint;
+        std::string bracket; // the rejected word's, in the usage line
+        bool last_bracket;   // the usage line's second [b/t]
     } cases[] = {
-        {{"E", "b", "in.raw", "b", "out.cod"}, h1},   {{"ee", "x", "in.raw", "x", "out.cod"}, h1},
-        {{"", "b", "in.raw", "b", "out.cod"}, h1},    {{"e", "x", "in.raw", "t", "out.txt"}, h2},
-        {{"d", "bin", "in.raw", "t", "out.txt"}, h2}, {{"e", "b", "in.raw", "x", "out.txt"}, h3},
-        {{"d", "t", "in.raw", "T", "out.txt"}, h3},
+        {{"E", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false},
+        {{"ee", "x", "in.raw", "x", "out.cod"}, direction_hint, "[e/d]", false},
+        {{"", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false},
+        {{"e", "x", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false},
+        {{"d", "bin", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false},
+        {{"e", "b", "in.raw", "x", "out.txt"}, destination_form_hint, "[b/t]", true},
+        {{"d", "t", "in.raw", "T", "out.txt"}, destination_form_hint, "[b/t]", true},
     };
     for (const auto& c : cases) {
         const ProgramRun run = pcmz(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, as_printed(usage_line + c.hint));
+        // The star stands under the middle of the rejected word's brackets.
+        const std::vector<std::string> lines = printed_lines(run.output);
+        ASSERT_EQ(lines.size(), 3U);
+        const std::size_t bracket = c.last_bracket ? lines[0].rfind(c.bracket) : lines[0].find(c.bracket);
+        ASSERT_NE(bracket, std::string::npos);
+        EXPECT_EQ(lines[1].find('*'), bracket + 2);
     }
-    EXPECT_EQ(listing(), "");
+    EXPECT_EQ(dir.listing(), "");
 }
 
 TEST_F(PcmzProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "wav_fixture.h"
+#include "support/program_runner.h"
+#include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
-                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 const std::string usage = "Usage: riffpeel sourceWavFile destRawFile\n"
                           "Success returns errorlevel 0. Error return greater than zero.\n";
 const std::string four_bytes("\x00\x7F\x80\xFF", 4);
@@ -32,15 +30,6 @@ protected:
     {
         return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);
     }
-
-    std::string listing() const
-    {
-        std::string names;
-        for (const auto& entry : fs::directory_iterator(dir.path)) {
-            names += entry.path().filename().string() + " ";
-        }
-        return names;
-    }
 };
 
 TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
@@ -49,9 +38,9 @@ TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
     for (const auto& arguments : counts) {
         const ProgramRun run = riffpeel(arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, as_printed(banner + usage));
+        EXPECT_EQ(run.output, as_printed(riffpeel_banner + usage));
     }
-    EXPECT_EQ(listing(), "");
+    EXPECT_EQ(dir.listing(), "");
 }
 
 TEST_F(RiffpeelProgram, CanonicalFileIsCopiedWithOnlyTheOpenedMessages)
@@ -60,7 +49,7 @@ TEST_F(RiffpeelProgram, CanonicalFileIsCopiedWithOnlyTheOpenedMessages)
     write_file(dir / "out.raw", "an older and longer file");
     const ProgramRun run = riffpeel({"in.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, as_printed(banner + opened("in.wav") + "The output file out.raw was opened\n"));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner + opened("in.wav") + "The output file out.raw was opened\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), four_bytes);
 }
 
@@ -69,13 +58,13 @@ TEST_F(RiffpeelProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
     write_file(dir / "out.raw", "keep");
     ProgramRun run = riffpeel({"missing.wav", "out.raw"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed(banner + "The source file missing.wav was not opened\n"));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner + "The source file missing.wav was not opened\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "keep");
 
     fs::create_directory(dir / "folder");
     run = riffpeel({"folder", "new.raw"});
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed(banner + "The source file folder was not opened\n"));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner + "The source file folder was not opened\n"));
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
 }
 
@@ -86,7 +75,7 @@ TEST_F(RiffpeelProgram, DestinationThatCannotBeOpened)
     const ProgramRun run = riffpeel({"in.wav", destination});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.output,
-              as_printed(banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
+              as_printed(riffpeel_banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
 }
 
 TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
@@ -105,7 +94,8 @@ TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
         for (const std::string destination : {"kept.raw", "new.raw"}) {
             const ProgramRun run = riffpeel({"in.wav", destination});
             EXPECT_EQ(run.status, 4);
-            EXPECT_EQ(run.output, as_printed(banner + opened("in.wav") + "The source file in.wav" + c.message));
+            EXPECT_EQ(run.output,
+                      as_printed(riffpeel_banner + opened("in.wav") + "The source file in.wav" + c.message));
         }
         EXPECT_EQ(read_file(dir / "kept.raw"), "keep");
         EXPECT_FALSE(fs::exists(dir / "new.raw"));
@@ -129,7 +119,7 @@ TEST_F(RiffpeelProgram, DestinationThatIsTheSourceIsRefused)
         const ProgramRun run = riffpeel({"in.wav", name});
         EXPECT_EQ(run.status, 3) << name;
         EXPECT_EQ(run.output,
-                  as_printed(banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
+                  as_printed(riffpeel_banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
         EXPECT_EQ(read_file(dir / "in.wav"), canonical) << name;
     }
 }
@@ -142,7 +132,7 @@ TEST_F(RiffpeelProgram, FullDiskIsAWriteError)
     write_file(dir / "in.wav", canonical);
     const ProgramRun run = riffpeel({"in.wav", "/dev/full"});
     EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.output, banner + opened("in.wav") +
+    EXPECT_EQ(run.output, riffpeel_banner + opened("in.wav") +
                               "The output file /dev/full was opened\n"
                               "The output file /dev/full could not be written\n");
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "memory_streams.h"
+#include "support/wav_builder.h"
 #include "wav_chunks.h"
-#include "wav_fixture.h"
 
 using riffpeel::copy_block_bytes;
 using riffpeel::copy_data_bytes;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
-#include "wav_fixture.h"
+#include "support/program_runner.h"
+#include "support/wav_builder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -31,12 +31,11 @@ const std::string codes = "\xEF\xE2";
 const std::string code_text = "E2EF\n";
 const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", samples)});
 const std::string succeeded = "Conversion Succeed.\n\n";
-const std::string banner = "WAV to Raw ASCII file Conversion Utility\n"
-                           " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 
 std::string riffpeel_opened(const std::string& source, const std::string& destination)
 {
-    return banner + "The source file " + source + " was opened\nThe output file " + destination + " was opened\n";
+    return riffpeel_banner + "The source file " + source + " was opened\nThe output file " + destination +
+           " was opened\n";
 }
 
 class Streams : public ::testing::Test {
@@ -161,9 +160,9 @@ TEST_F(Streams, SameFileOfEveryKindIsRefused)
         {pcmz({"e", "b", "soft", "b", "hard"}), "File(hard) Is The Source File.\n"},
         {pcmz({"e", "b", "-", "b", "in.raw"}) + " < in.raw", "File(in.raw) Is The Source File.\n"},
         {pcmz({"e", "b", "-", "b", "-"}) + " < in.raw 1<> in.raw", ""},
-        {riffpeel({"fifo", "soft"}), banner + "The output file soft is the source file\n"},
-        {riffpeel({"-", "in.wav"}) + " < in.wav", banner + "The source file - was opened\n"
-                                                           "The output file in.wav is the source file\n"},
+        {riffpeel({"fifo", "soft"}), riffpeel_banner + "The output file soft is the source file\n"},
+        {riffpeel({"-", "in.wav"}) + " < in.wav", riffpeel_banner + "The source file - was opened\n"
+                                                                    "The output file in.wav is the source file\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(timeout + c.command);
@@ -257,14 +256,14 @@ TEST_F(Streams, InjectedFaults)
         {"read", EIO, 0, pcmz({"e", "b", "in.raw", "b", "out"}), 4, "File(in.raw) Read Error.\n",
          "pcmz: in.raw: " + read_error + "\n"},
         {"read", EIO, 0, riffpeel({"in.wav", "out"}), 4,
-         banner + "The source file in.wav was opened\nThe source file in.wav could not be read\n",
+         riffpeel_banner + "The source file in.wav was opened\nThe source file in.wav could not be read\n",
          "riffpeel: in.wav: " + read_error + "\n"},
         // A failing stat of either file: its identity is unknown, so it is
         // refused, and the source is never truncated.
-        {"fstat", EIO, 0, riffpeel({"keep.wav", "keep.wav"}), 2, banner + "The source file keep.wav was not opened\n",
-         "riffpeel: keep.wav: " + read_error + "\n"},
+        {"fstat", EIO, 0, riffpeel({"keep.wav", "keep.wav"}), 2,
+         riffpeel_banner + "The source file keep.wav was not opened\n", "riffpeel: keep.wav: " + read_error + "\n"},
         {"fstat", EIO, 1, riffpeel({"keep.wav", "keep.wav"}), 3,
-         banner + "The source file keep.wav was opened\nThe output file keep.wav was not opened\n",
+         riffpeel_banner + "The source file keep.wav was opened\nThe output file keep.wav was not opened\n",
          "riffpeel: keep.wav: " + read_error + "\n"},
         {"fstat", EIO, 1, pcmz({"e", "b", "in.raw", "b", "in.raw"}), 3, "File(in.raw) Open Error.\n",
          "pcmz: in.raw: " + read_error + "\n"},

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "memory_streams.h"
+#include "support/wav_builder.h"
 #include "wav_chunks.h"
-#include "wav_fixture.h"
 #include "wav_reasons.h"
 
 using riffpeel::find_data_chunk;

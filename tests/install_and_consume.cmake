@@ -3,7 +3,8 @@
 # package. LIBRARY_KIND static installs the build tree BUILD_DIR itself;
 # shared first builds the same sources anew with BUILD_SHARED_LIBS=ON (and
 # nothing of the developer mode), with the same compiler and flags. Run by the
-# install_and_consume tests; every variable comes from their command.
+# install_and_consume tests (tests/CMakeLists.txt); every variable comes from
+# their command.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -40,6 +41,9 @@ endif()
 if(CONFIG)
     list(APPEND compiler_options "-DCMAKE_BUILD_TYPE=${CONFIG}")
 endif()
+if(TOOLCHAIN_FILE)
+    list(APPEND compiler_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+endif()
 
 if(LIBRARY_KIND STREQUAL "shared")
     set(installed_build "${WORK_DIR}/build")
@@ -63,34 +67,43 @@ set(expected_files
     "${LIBDIR}/cmake/pcmz/pcmzConfigVersion.cmake"
     "${LIBDIR}/cmake/pcmz/pcmzTargets.cmake"
     "${LIBDIR}/pkgconfig/pcmz.pc")
-if(LIBRARY_KIND STREQUAL "shared")
+if(LIBRARY_KIND STREQUAL "shared" AND EXE_SUFFIX)
+    list(APPEND expected_files "${BINDIR}/libpcmz.dll" "${LIBDIR}/libpcmz.dll.a")
+elseif(LIBRARY_KIND STREQUAL "shared")
     list(APPEND expected_files "${LIBDIR}/libpcmz.so" "${LIBDIR}/libpcmz.so.1" "${LIBDIR}/libpcmz.so.${VERSION}")
 else()
     list(APPEND expected_files "${LIBDIR}/libpcmz.a")
 endif()
-if(RIFFPEEL)
-    list(APPEND expected_files "${BINDIR}/riffpeel${EXE_SUFFIX}" "${MANDIR}/man1/riffpeel.1${man_suffix}")
-endif()
+list(APPEND expected_files "${BINDIR}/riffpeel${EXE_SUFFIX}" "${MANDIR}/man1/riffpeel.1${man_suffix}")
 foreach(file IN LISTS expected_files)
     if(NOT EXISTS "${prefix}/${file}")
         message(FATAL_ERROR "cmake --install did not install ${file}")
     endif()
 endforeach()
 
-# The shared library exports the four C functions and nothing else.
-if(LIBRARY_KIND STREQUAL "shared" AND NM)
-    run_checked("${NM}" -D --defined-only "${prefix}/${LIBDIR}/libpcmz.so.1")
+# The shared library exports the four C functions and nothing else: the
+# names in the DLL's export table, or the dynamic symbols it defines.
+set(export_listing)
+if(LIBRARY_KIND STREQUAL "shared" AND EXE_SUFFIX AND OBJDUMP)
+    set(export_listing "${OBJDUMP}" -p "${prefix}/${BINDIR}/libpcmz.dll")
+    set(export_line "^\t\\[ *[0-9]+\\] ([^ ]+)$")
+elseif(LIBRARY_KIND STREQUAL "shared" AND NOT EXE_SUFFIX AND NM)
+    set(export_listing "${NM}" -D --defined-only "${prefix}/${LIBDIR}/libpcmz.so.1")
+    set(export_line " [TtDdBbRrVvWw] ([^ ]+)$")
+endif()
+if(export_listing)
+    run_checked(${export_listing})
     string(REGEX MATCHALL "[^\n]+" lines "${run_output}")
     set(exported)
     foreach(line IN LISTS lines)
-        if(line MATCHES " [TtDdBbRrVvWw] ([^ ]+)$")
+        if(line MATCHES "${export_line}")
             list(APPEND exported "${CMAKE_MATCH_1}")
         endif()
     endforeach()
     list(SORT exported)
     set(expected_exports pcmz_decode_code pcmz_decode_codes pcmz_encode_sample pcmz_encode_samples)
     if(NOT exported STREQUAL expected_exports)
-        message(FATAL_ERROR "libpcmz.so.1 exports ${exported}, not just ${expected_exports}")
+        message(FATAL_ERROR "the shared library exports ${exported}, not just ${expected_exports}")
     endif()
 endif()
 
@@ -103,9 +116,18 @@ if(NOT status EQUAL 1 OR NOT output MATCHES "^u-law encoder/decoder\n")
     message(FATAL_ERROR "installed pcmz without arguments: status ${status}, output:\n${output}")
 endif()
 
-set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
-run_checked("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}" ${compiler_options}
-    "-DCMAKE_PREFIX_PATH=${prefix}" "-DPKG_CONFIG_EXECUTABLE=${PKG_CONFIG}")
+set(consumer_options "-DCMAKE_PREFIX_PATH=${prefix}" "-DPKG_CONFIG_EXECUTABLE=${PKG_CONFIG}")
+if(TOOLCHAIN_FILE)
+    # A cross toolchain lets find_package and find_library look only inside
+    # the target's root, and below the staging prefix; pkg-config is kept to
+    # the installed package, never the build machine's own .pc files.
+    list(APPEND consumer_options "-DCMAKE_STAGING_PREFIX=${prefix}")
+    set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${LIBDIR}/pkgconfig")
+    unset(ENV{PKG_CONFIG_SYSROOT_DIR})
+else()
+    set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
+endif()
+run_checked("${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${consumer_build}" ${compiler_options} ${consumer_options})
 # The packages found must be the ones just installed, with the project's version.
 foreach(found_line IN ITEMS "pcmz ${VERSION} from ${prefix}/${LIBDIR}/cmake/pcmz"
                             "pkg-config pcmz ${VERSION} from ${prefix}\n")
@@ -124,12 +146,21 @@ foreach(replacement IN ITEMS pcmz::Sample pcmz::Code pcmz::encode_sample pcmz::d
     endif()
 endforeach()
 
+# Under qemu-user the consumer does not find the shared library through the
+# run path of its build, so the target's loader is told where it is; Wine
+# looks for the DLL beside the program and on its own PATH.
+if(EMULATOR AND LIBRARY_KIND STREQUAL "shared" AND NOT EXE_SUFFIX)
+    set(ENV{LD_LIBRARY_PATH} "${prefix}/${LIBDIR}")
+elseif(EMULATOR AND LIBRARY_KIND STREQUAL "shared")
+    set(ENV{WINEPATH} "Z:${prefix}/${BINDIR}")
+endif()
 function(run_consumer name expected_output)
     set(program "${consumer_build}/${name}${EXE_SUFFIX}")
     if(NOT EXISTS "${program}")
         set(program "${consumer_build}/${CONFIG}/${name}${EXE_SUFFIX}")
     endif()
-    execute_process(COMMAND "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    execute_process(COMMAND ${emulator} "${program}" RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(REPLACE "\r\n" "\n" output "${output}")
     if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
         message(FATAL_ERROR "${name}: status ${status}, output:\n${output}\nexpected:\n${expected_output}")
     endif()

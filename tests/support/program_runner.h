@@ -1,16 +1,16 @@
 // Runs a built program through the shell and captures what it printed.
-#ifndef PCMZ_TESTS_PROGRAM_RUNNER_H
-#define PCMZ_TESTS_PROGRAM_RUNNER_H
+#ifndef PCMZ_TESTS_SUPPORT_PROGRAM_RUNNER_H
+#define PCMZ_TESTS_SUPPORT_PROGRAM_RUNNER_H
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "support/program_messages.h"
+#include "support/scratch_directory.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -37,49 +37,6 @@ inline std::string quote_argument(const std::string& argument)
     }
     return quoted + "'";
 #endif
-}
-
-// Tests spell file names in UTF-8 everywhere; these keep them so on Windows,
-// where std::filesystem would read a narrow string in another encoding.
-inline std::filesystem::path utf8_path(const std::string& name)
-{
-    return std::u8string(name.begin(), name.end());
-}
-
-inline std::string utf8_string(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
-// Messages as a program prints them on this platform's standard output:
-// Windows writes every line feed there as CR LF.
-inline std::string as_printed(const std::string& text)
-{
-#ifdef _WIN32
-    std::string crlf;
-    for (const char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-        }
-        crlf += c;
-    }
-    return crlf;
-#else
-    return text;
-#endif
-}
-
-inline std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 #ifndef PCMZ_TEST_EMULATOR
@@ -169,27 +126,5 @@ inline ProgramRun run_host_program(const std::string& program, const std::vector
 {
     return run_command(with_arguments(quote_argument(program), arguments), directory);
 }
-
-// A fresh, empty directory for one test, removed when the test ends.
-struct ScratchDirectory {
-    std::filesystem::path path;
-
-    explicit ScratchDirectory(const std::string& name,
-                              const std::filesystem::path& parent = std::filesystem::temp_directory_path())
-    {
-        path = parent / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~ScratchDirectory()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::filesystem::path operator/(const std::string& name) const { return path / utf8_path(name); }
-};
 
 #endif

@@ -1,4 +1,4 @@
-#include "program_files.h"
+#include "run_files.h"
 
 #include <cerrno>
 #include <cstdlib>

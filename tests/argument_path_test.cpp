@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "program_path.h"
+#include "argument_path.h"
 
 namespace {
 
-TEST(ArgumentPath, Utf8IsTellsWellFormedTextFromTheRest)
+TEST(ArgumentPath, IsUtf8TellsWellFormedTextFromTheRest)
 {
     const struct {
         std::string text;

@@ -1,7 +1,8 @@
 // Small WAV files spelled out as byte strings: a form header and a list of
-// chunks, each with its real size or a declared one.
-#ifndef PCMZ_TESTS_WAV_FIXTURE_H
-#define PCMZ_TESTS_WAV_FIXTURE_H
+// chunks, each with its real size or a declared one. The tests and the fuzz
+// seed corpora build theirs with these.
+#ifndef PCMZ_TESTS_SUPPORT_WAV_BUILDER_H
+#define PCMZ_TESTS_SUPPORT_WAV_BUILDER_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -40,12 +41,18 @@ inline std::string wav_file(const std::string& form, std::initializer_list<std::
     return form + le_bytes(list.size() + 4, 4) + "WAVE" + list;
 }
 
+// A 16-byte fmt body; the frame size and byte rate follow from the others.
+inline std::string fmt_body(std::uint16_t tag, unsigned channels, std::uint32_t rate, unsigned bits)
+{
+    const unsigned frame = channels * ((bits + 7) / 8);
+    return le_bytes(tag, 2) + le_bytes(channels, 2) + le_bytes(rate, 4) + le_bytes(std::uint64_t{rate} * frame, 4) +
+           le_bytes(frame, 2) + le_bytes(bits, 2);
+}
+
 // A 16-byte PCM fmt body: 8 kHz mono, `bits` per sample.
 inline std::string pcm_fmt(unsigned bits)
 {
-    const unsigned frame = bits / 8;
-    return le_bytes(1, 2) + le_bytes(1, 2) + le_bytes(8000, 4) + le_bytes(std::uint64_t{8000} * frame, 4) +
-           le_bytes(frame, 2) + le_bytes(bits, 2);
+    return fmt_body(1, 1, 8000, bits);
 }
 
 #endif

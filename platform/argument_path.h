@@ -1,7 +1,7 @@
 // A file name from the command line as std::filesystem must be given it to
 // name the same file that fopen opens.
-#ifndef PROGRAM_PATH_H
-#define PROGRAM_PATH_H
+#ifndef PLATFORM_ARGUMENT_PATH_H
+#define PLATFORM_ARGUMENT_PATH_H
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // standard streams), refusing a destination that is the source, reading and
 // writing them with every call checked and retried when interrupted, closing
 // them, and the stream the run's messages go to. The same for both programs.
-#ifndef PROGRAM_FILES_H
-#define PROGRAM_FILES_H
+#ifndef PLATFORM_RUN_FILES_H
+#define PLATFORM_RUN_FILES_H
 
 #include <cstddef>
 #include <cstdint>
