@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "conversion.h"
+#include "destination_outcome.h"
 #include "pass_reasons.h"
 #include "run_files.h"
 
@@ -12,6 +13,7 @@ namespace pcmz {
 
 namespace {
 
+using platform::DestinationFault;
 using platform::ExitStatus;
 
 // Every fixed message text below and in the reports is kept verbatim, spaces
@@ -25,6 +27,8 @@ constexpr const char* usage_notice = "                        pcmz - free to use
 constexpr const char* direction_hint = "                   * e or d\n\n";
 constexpr const char* source_form_hint = "                         * b or t\n\n";
 constexpr const char* destination_form_hint = "                                           * b or t\n\n";
+constexpr platform::DestinationMessages destination_messages{"File(%s) Open Error.\n", "File(%s) Is The Source File.\n",
+                                                             "File(%s) Write Error.\n"};
 
 void print_usage()
 {
@@ -65,13 +69,11 @@ std::optional<Form> parse_form(const char* argument)
 
 // What went wrong in a run, on either side; both sides may have failed.
 enum class SourceFault { none, not_opened, bad_text, half_sample, read_error };
-enum class DestinationFault { none, not_opened, is_source, write_error, no_memory };
 
 struct RunOutcome {
     SourceFault source = SourceFault::none;
-    DestinationFault destination = DestinationFault::none;
     int source_error = 0; // the system's error number, where it has one
-    int destination_error = 0;
+    platform::DestinationOutcome destination;
     PassResult pass; // what the pass said of the source
 };
 
@@ -104,40 +106,17 @@ void report_source_fault(const platform::Messages& messages, const RunPaths& pat
     }
 }
 
-void report_destination_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
-{
-    switch (outcome.destination) {
-    case DestinationFault::none:
-        return;
-    case DestinationFault::not_opened:
-        platform::print_message(messages, "File(%s) Open Error.\n", paths.destination);
-        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
-        return;
-    case DestinationFault::is_source:
-        platform::print_message(messages, "File(%s) Is The Source File.\n", paths.destination);
-        return;
-    case DestinationFault::write_error:
-    case DestinationFault::no_memory:
-        platform::print_message(messages, "File(%s) Write Error.\n", paths.destination);
-        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
-        return;
-    }
-}
-
 // The one place that prints how a run ended and picks its status.
 ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
 {
     std::fputs(container_warning(paths.source, outcome.pass).c_str(), stderr);
     report_source_fault(messages, paths, outcome);
-    report_destination_fault(messages, paths, outcome);
+    platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
     if (outcome.source == SourceFault::not_opened) {
         return ExitStatus::source_not_opened;
     }
-    if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
-        return ExitStatus::destination_not_opened;
-    }
-    if (outcome.destination == DestinationFault::write_error || outcome.destination == DestinationFault::no_memory) {
-        return ExitStatus::write_error;
+    if (const std::optional<ExitStatus> status = platform::destination_status(outcome.destination)) {
+        return *status;
     }
     if (outcome.source != SourceFault::none) {
         return ExitStatus::source_fault;
@@ -162,16 +141,6 @@ SourceFault source_fault_of(PassStatus status)
     return SourceFault::none;
 }
 
-void take_open_result(const platform::OpenResult& opened, DestinationFault& fault, int& error)
-{
-    if (opened.status == platform::OpenStatus::is_source) {
-        fault = DestinationFault::is_source;
-    } else if (opened.status == platform::OpenStatus::failed) {
-        fault = DestinationFault::not_opened;
-        error = opened.error;
-    }
-}
-
 // Opens both files, runs the pass and closes both, noting every fault.
 RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
 {
@@ -181,8 +150,7 @@ RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
     // truncated.
     const OwnedPassBuffers buffers = allocate_pass_buffers();
     if (!buffers) {
-        outcome.destination = DestinationFault::no_memory;
-        outcome.destination_error = ENOMEM;
+        outcome.destination = {DestinationFault::no_memory, ENOMEM};
         return outcome;
     }
     platform::OwnedStream source;
@@ -193,13 +161,12 @@ RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
         return outcome;
     }
     if (source_opened.status == platform::OpenStatus::is_source) {
-        outcome.destination = DestinationFault::is_source;
+        outcome.destination.fault = DestinationFault::is_source;
         return outcome;
     }
     platform::OwnedStream destination;
-    take_open_result(platform::open_destination(paths.destination, source, destination), outcome.destination,
-                     outcome.destination_error);
-    if (outcome.destination != DestinationFault::none) {
+    platform::note_open_result(outcome.destination, platform::open_destination(paths.destination, source, destination));
+    if (outcome.destination.fault != DestinationFault::none) {
         return outcome;
     }
 
@@ -210,17 +177,10 @@ RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
     if (outcome.source == SourceFault::read_error) {
         outcome.source_error = source_bytes.error();
     }
-    if (outcome.pass.write_failed) {
-        outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = destination_bytes.error();
-    }
     // A source is only read: how its close ends changes nothing.
     platform::close_stream(source);
-    const int close_error = platform::close_stream(destination);
-    if (close_error != 0 && outcome.destination == DestinationFault::none) {
-        outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = close_error;
-    }
+    platform::note_writes_and_close(outcome.destination, outcome.pass.write_failed, destination_bytes.error(),
+                                    destination);
     return outcome;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
+#include "destination_outcome.h"
 #include "run_files.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
@@ -11,6 +13,7 @@ namespace riffpeel {
 
 namespace {
 
+using platform::DestinationFault;
 using platform::ExitStatus;
 
 // Every fixed message text below and in the reports is kept verbatim, spaces
@@ -19,16 +22,17 @@ constexpr const char* banner_title = "WAV to Raw ASCII file Conversion Utility\n
 constexpr const char* banner_notice = " Written by the riffpeel authors; free to use, copy and modify.\n\n";
 constexpr const char* usage_line = "Usage: riffpeel sourceWavFile destRawFile\n";
 constexpr const char* usage_status = "Success returns errorlevel 0. Error return greater than zero.\n";
+constexpr platform::DestinationMessages destination_messages{"The output file %s was not opened\n",
+                                                             "The output file %s is the source file\n",
+                                                             "The output file %s could not be written\n"};
 
 // What went wrong in a run, on either side; both sides may have failed.
 enum class SourceFault { none, not_opened, not_wav, no_data_chunk, read_error };
-enum class DestinationFault { none, not_opened, is_source, write_error, no_memory };
 
 struct RunOutcome {
     SourceFault source = SourceFault::none;
-    DestinationFault destination = DestinationFault::none;
     int source_error = 0; // the system's error number, where it has one
-    int destination_error = 0;
+    platform::DestinationOutcome destination;
     WavLocation location; // what the walk found
 };
 
@@ -60,39 +64,16 @@ void report_source_fault(const platform::Messages& messages, const RunPaths& pat
     }
 }
 
-void report_destination_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
-{
-    switch (outcome.destination) {
-    case DestinationFault::none:
-        return;
-    case DestinationFault::not_opened:
-        platform::print_message(messages, "The output file %s was not opened\n", paths.destination);
-        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
-        return;
-    case DestinationFault::is_source:
-        platform::print_message(messages, "The output file %s is the source file\n", paths.destination);
-        return;
-    case DestinationFault::write_error:
-    case DestinationFault::no_memory:
-        platform::print_message(messages, "The output file %s could not be written\n", paths.destination);
-        platform::print_system_reason(messages, paths.destination, outcome.destination_error);
-        return;
-    }
-}
-
 // The one place that prints how a run ended and picks its status.
 ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
 {
     report_source_fault(messages, paths, outcome);
-    report_destination_fault(messages, paths, outcome);
+    platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
     if (outcome.source == SourceFault::not_opened) {
         return ExitStatus::source_not_opened;
     }
-    if (outcome.destination == DestinationFault::not_opened || outcome.destination == DestinationFault::is_source) {
-        return ExitStatus::destination_not_opened;
-    }
-    if (outcome.destination == DestinationFault::write_error || outcome.destination == DestinationFault::no_memory) {
-        return ExitStatus::write_error;
+    if (const std::optional<ExitStatus> status = platform::destination_status(outcome.destination)) {
+        return *status;
     }
     if (outcome.source != SourceFault::none) {
         return ExitStatus::source_fault;
@@ -115,16 +96,6 @@ SourceFault source_fault_of(WavStatus status)
     return SourceFault::none;
 }
 
-void take_open_result(const platform::OpenResult& opened, DestinationFault& fault, int& error)
-{
-    if (opened.status == platform::OpenStatus::is_source) {
-        fault = DestinationFault::is_source;
-    } else if (opened.status == platform::OpenStatus::failed) {
-        fault = DestinationFault::not_opened;
-        error = opened.error;
-    }
-}
-
 // Opens the source, walks its header, opens the destination, copies and
 // closes both, printing the opened messages as it goes and noting every
 // fault.
@@ -135,8 +106,7 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
     // leaves the destination as it was, neither created nor truncated.
     BlockBuffer buffer = allocate_block_buffer();
     if (!buffer.bytes) {
-        outcome.destination = DestinationFault::no_memory;
-        outcome.destination_error = ENOMEM;
+        outcome.destination = {DestinationFault::no_memory, ENOMEM};
         return outcome;
     }
     platform::OwnedStream source;
@@ -148,7 +118,7 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
     }
     if (source_opened.status == platform::OpenStatus::is_source) {
         // A FIFO named twice, refused before it is opened.
-        outcome.destination = DestinationFault::is_source;
+        outcome.destination.fault = DestinationFault::is_source;
         return outcome;
     }
     platform::print_message(messages, "The source file %s was opened\n", paths.source);
@@ -165,9 +135,8 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
         return outcome;
     }
     platform::OwnedStream destination;
-    take_open_result(platform::open_destination(paths.destination, source, destination), outcome.destination,
-                     outcome.destination_error);
-    if (outcome.destination != DestinationFault::none) {
+    platform::note_open_result(outcome.destination, platform::open_destination(paths.destination, source, destination));
+    if (outcome.destination.fault != DestinationFault::none) {
         return outcome;
     }
     platform::print_message(messages, "The output file %s was opened\n", paths.destination);
@@ -179,17 +148,9 @@ RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
         outcome.source = SourceFault::read_error;
         outcome.source_error = source_bytes.error();
     }
-    if (copied.write_failed) {
-        outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = destination_bytes.error();
-    }
     // A source is only read: how its close ends changes nothing.
     platform::close_stream(source);
-    const int close_error = platform::close_stream(destination);
-    if (close_error != 0 && outcome.destination == DestinationFault::none) {
-        outcome.destination = DestinationFault::write_error;
-        outcome.destination_error = close_error;
-    }
+    platform::note_writes_and_close(outcome.destination, copied.write_failed, destination_bytes.error(), destination);
     return outcome;
 }
 

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#include "destination_outcome.h"
+
+namespace platform {
+
+void note_open_result(DestinationOutcome& outcome, const OpenResult& opened)
+{
+    if (opened.status == OpenStatus::is_source) {
+        outcome.fault = DestinationFault::is_source;
+    } else if (opened.status == OpenStatus::failed) {
+        outcome.fault = DestinationFault::not_opened;
+        outcome.error = opened.error;
+    }
+}
+
+void note_writes_and_close(DestinationOutcome& outcome, bool failed, int write_error, OwnedStream& destination)
+{
+    if (failed) {
+        outcome.fault = DestinationFault::write_error;
+        outcome.error = write_error;
+    }
+    const int close_error = close_stream(destination);
+    if (close_error != 0 && outcome.fault == DestinationFault::none) {
+        outcome.fault = DestinationFault::write_error;
+        outcome.error = close_error;
+    }
+}
+
+void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const char* path,
+                              const DestinationOutcome& outcome)
+{
+    switch (outcome.fault) {
+    case DestinationFault::none:
+        return;
+    case DestinationFault::not_opened:
+        print_message(messages, texts.not_opened, path);
+        print_system_reason(messages, path, outcome.error);
+        return;
+    case DestinationFault::is_source:
+        print_message(messages, texts.is_source, path);
+        return;
+    case DestinationFault::write_error:
+    case DestinationFault::no_memory:
+        print_message(messages, texts.write_error, path);
+        print_system_reason(messages, path, outcome.error);
+        return;
+    }
+}
+
+std::optional<ExitStatus> destination_status(const DestinationOutcome& outcome)
+{
+    switch (outcome.fault) {
+    case DestinationFault::none:
+        return std::nullopt;
+    case DestinationFault::not_opened:
+    case DestinationFault::is_source:
+        return ExitStatus::destination_not_opened;
+    case DestinationFault::write_error:
+    case DestinationFault::no_memory:
+        return ExitStatus::write_error;
+    }
+    return std::nullopt;
+}
+
+} // namespace platform
