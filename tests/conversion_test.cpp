@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_writer.h"
@@ -108,6 +109,14 @@ TEST(Passes, SourcesEndingInsideAPair)
             EXPECT_EQ(out.bytes, c.expected) << c.name;
         }
     }
+
+    // Samples lent at an odd address are taken as they would be read.
+    const std::string shifted = "\x01" + three_samples;
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    io::MemorySource odd_address(std::string_view(shifted).substr(1), io::no_limit, io::no_limit, io::Lending::lends);
+    io::MemorySink odd_destination;
+    EXPECT_EQ(pcmz::run_pass(encode_b_b, odd_address, odd_destination, *buffers).status, PassStatus::complete);
+    EXPECT_EQ(odd_destination.bytes(), bytes_of({0xEF, 0xE2, 0x8E}));
 
     const PassOutput half = convert(encode_b_t, bytes_of({0x00, 0x00, 0x64, 0x00, 0x18}));
     EXPECT_EQ(half.result.status, PassStatus::half_sample);
