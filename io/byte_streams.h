@@ -59,7 +59,7 @@ protected:
     ~ByteSink() = default;
 };
 
-inline constexpr std::size_t largest_loan = std::size_t{1024} * 1024;
+inline constexpr std::size_t largest_loan = std::size_t{256} * 1024;
 
 // Reads `count` bytes, fewer only where the source ends or fails.
 ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);

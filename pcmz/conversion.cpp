@@ -30,6 +30,9 @@ struct PassBuffers {
     unsigned char output[writer_buffer_bytes];
 };
 
+static_assert(sizeof(PassBuffers::samples) <= io::largest_loan && text_reader_buffer_bytes <= io::largest_loan,
+              "a lending source lends a whole block at once");
+
 namespace {
 
 constexpr std::size_t text_sample_bytes = 5; // "%04X\n"

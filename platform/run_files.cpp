@@ -27,7 +27,7 @@ constexpr int no_progress_error = EIO;
 #ifndef _WIN32
 // A few loans a window, so that the cost of mapping one is spread thin,
 // and small enough that the pages it holds keep memory low.
-constexpr std::size_t window_bytes = std::size_t{4} * 1024 * 1024;
+constexpr std::size_t window_bytes = std::size_t{1024} * 1024;
 static_assert(window_bytes >= 2 * io::largest_loan, "a loan and the page it starts in fit in a window");
 #endif
 

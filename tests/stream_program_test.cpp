@@ -242,7 +242,7 @@ TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
         std::size_t kept;
     } cases[] = {
         {"mmap", ENOMEM, 0, 0},
-        {"madvise", EFAULT, 1, std::size_t{2} * 1024 * 1024}, // the first window's samples are converted
+        {"madvise", EFAULT, 1, std::size_t{512} * 1024}, // the first window's samples are converted
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
