@@ -304,7 +304,6 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
     std::uint16_t* words = buffers.words;
-    Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values);
@@ -312,10 +311,8 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
         // Blocks hold an even number of values, so an odd count here is a
         // pair in progress, which is not written when the text is bad.
         const std::size_t count = stopped_early ? batch.count - batch.count % 2 : batch.count;
-        for (std::size_t i = 0; i < count; ++i) {
-            samples[i] = static_cast<Sample>(words[i]);
-        }
-        encode_samples(samples, codes, count);
+        // The words are the samples' bits; a signed view of them is no copy.
+        encode_samples(reinterpret_cast<const Sample*>(words), codes, count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_codes(writer, binary_output, codes, count)) {
             return write_failed_with(result);
@@ -356,12 +353,18 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, bool bi
     Sample* samples = buffers.samples;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
-        // A text code value is a pair: the first code in its low byte.
-        for (std::size_t i = 0; i < batch.count; ++i) {
-            codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
-            codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
+        // A text code value is a pair: the first code in its low byte, which
+        // on a little-endian host is the first of the word's bytes already.
+        const Code* pairs = codes;
+        if constexpr (std::endian::native == std::endian::little) {
+            pairs = reinterpret_cast<const Code*>(words);
+        } else {
+            for (std::size_t i = 0; i < batch.count; ++i) {
+                codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
+                codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
+            }
         }
-        decode_codes(codes, samples, 2 * batch.count);
+        decode_codes(pairs, samples, 2 * batch.count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
             return write_failed_with(result);
