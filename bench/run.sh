@@ -129,13 +129,18 @@ for job in "${jobs[@]}"; do
     cat_times=()
     for ((run = 0; run < runs; run++)); do
         # Every run writes a new file: truncating the last run's output
-        # would add the cost of freeing it to the figure.
+        # would add the cost of freeing it to the figure. Nothing is left
+        # to write back either, so that no run pays for the disk writing
+        # out what an earlier one (or other work on the machine) left.
         rm -f job.out
+        sync
         # shellcheck disable=SC2086
         job_times+=("$(seconds_of $command)")
         rm -f floor.out
+        sync
         floor_times+=("$(seconds_of "$io_floor" "$source" floor.out "$output_bytes")")
         rm -f cat.out
+        sync
         cat_times+=("$(seconds_of copy_with_cat "$reference")")
     done
     rm -f reference.out

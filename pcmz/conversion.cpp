@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -28,6 +29,9 @@ struct PassBuffers {
     unsigned char text[text_reader_buffer_bytes];
     unsigned char output[writer_buffer_bytes];
 };
+
+static_assert(sizeof(PassBuffers::samples) <= io::largest_loan && text_reader_buffer_bytes <= io::largest_loan,
+              "a lending source lends a whole block at once");
 
 namespace {
 
@@ -224,9 +228,9 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
 // Raw samples have no header, so a header's magic at the start means a
 // container was given as samples. A bare MPEG frame sync does not count:
 // samples can begin with one by chance.
-const char* container_at_start(const Sample* samples, std::size_t bytes)
+const char* container_at_start(const unsigned char* bytes, std::size_t count)
 {
-    const io::FileKind kind = io::file_kind_of(reinterpret_cast<const unsigned char*>(samples), bytes);
+    const io::FileKind kind = io::file_kind_of(bytes, count);
     return kind == io::FileKind::mpeg_frame ? nullptr : io::file_kind_name(kind);
 }
 
@@ -236,16 +240,41 @@ PassResult noting_container(PassResult result, const char* container)
     return result;
 }
 
+// The next `count` bytes of the source, fewer only at its end or a failure:
+// lent in place where the source lends them, else read into `storage`.
+io::ReadOutcome next_block(io::ByteSource& source, void* storage, std::size_t count, const unsigned char*& bytes)
+{
+    if (source.lends()) {
+        return source.lend(bytes, count);
+    }
+    bytes = static_cast<const unsigned char*>(storage);
+    return io::read_full(source, storage, count);
+}
+
+// The samples of a block as they lie where they are little-endian words in
+// their own alignment, else copied into `storage` in the host's order.
+const Sample* samples_of_block(const unsigned char* bytes, std::size_t count, Sample* storage)
+{
+    if (std::endian::native == std::endian::little && reinterpret_cast<std::uintptr_t>(bytes) % alignof(Sample) == 0) {
+        return reinterpret_cast<const Sample*>(bytes);
+    }
+    if (bytes != reinterpret_cast<const unsigned char*>(storage)) {
+        std::memcpy(storage, bytes, count * sizeof(Sample));
+    }
+    samples_from_little_endian(storage, count);
+    return storage;
+}
+
 PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
     const char* container = nullptr;
     for (bool first_block = true;; first_block = false) {
-        const io::ReadOutcome read = io::read_full(source, samples, sizeof buffers.samples);
+        const unsigned char* bytes = nullptr;
+        const io::ReadOutcome read = next_block(source, buffers.samples, sizeof buffers.samples, bytes);
         const std::size_t got = read.got;
         if (first_block) {
-            container = container_at_start(samples, got);
+            container = container_at_start(bytes, got);
         }
         const bool short_read = read.end != io::ReadEnd::complete;
         const bool read_failed = read.end == io::ReadEnd::failed;
@@ -253,7 +282,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, boo
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
-        samples_from_little_endian(samples, count);
+        const Sample* samples = samples_of_block(bytes, count, buffers.samples);
         encode_samples(samples, codes, count);
         PassResult result = result_with(PassStatus::complete);
         if (read_failed) {
@@ -275,7 +304,6 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
     std::uint16_t* words = buffers.words;
-    Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values);
@@ -283,10 +311,8 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
         // Blocks hold an even number of values, so an odd count here is a
         // pair in progress, which is not written when the text is bad.
         const std::size_t count = stopped_early ? batch.count - batch.count % 2 : batch.count;
-        for (std::size_t i = 0; i < count; ++i) {
-            samples[i] = static_cast<Sample>(words[i]);
-        }
-        encode_samples(samples, codes, count);
+        // The words are the samples' bits; a signed view of them is no copy.
+        encode_samples(reinterpret_cast<const Sample*>(words), codes, count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_codes(writer, binary_output, codes, count)) {
             return write_failed_with(result);
@@ -299,10 +325,10 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
 
 PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
 {
-    Code* codes = buffers.codes;
     Sample* samples = buffers.samples;
     for (;;) {
-        const io::ReadOutcome read = io::read_full(source, codes, sizeof buffers.codes);
+        const unsigned char* codes = nullptr;
+        const io::ReadOutcome read = next_block(source, buffers.codes, sizeof buffers.codes, codes);
         const bool read_failed = read.end == io::ReadEnd::failed;
         // The pair in progress is not completed; a lone last code at the
         // end of the source is decoded alone.
@@ -327,12 +353,18 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, bool bi
     Sample* samples = buffers.samples;
     for (;;) {
         const TextBatch batch = read_text_words(reader, words, block_values / 2);
-        // A text code value is a pair: the first code in its low byte.
-        for (std::size_t i = 0; i < batch.count; ++i) {
-            codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
-            codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
+        // A text code value is a pair: the first code in its low byte, which
+        // on a little-endian host is the first of the word's bytes already.
+        const Code* pairs = codes;
+        if constexpr (std::endian::native == std::endian::little) {
+            pairs = reinterpret_cast<const Code*>(words);
+        } else {
+            for (std::size_t i = 0; i < batch.count; ++i) {
+                codes[2 * i] = static_cast<Code>(words[i] & 0xFFU);
+                codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
+            }
         }
-        decode_codes(codes, samples, 2 * batch.count);
+        decode_codes(pairs, samples, 2 * batch.count);
         const PassResult result = result_of_text(batch.stop, reader);
         if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
             return write_failed_with(result);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "byte_writer.h"
@@ -33,11 +34,13 @@ struct PassOutput {
     std::string bytes;
 };
 
-// `piece` is the most the source gives in one read.
-PassOutput convert(const ConversionMode& mode, const std::string& source_bytes, std::size_t piece = io::no_limit)
+// `piece` is the most the source gives in one read; a lending source lends
+// its bytes as a mapped file does.
+PassOutput convert(const ConversionMode& mode, const std::string& source_bytes, std::size_t piece = io::no_limit,
+                   io::Lending lending = io::Lending::copies, std::size_t fail_after = io::no_limit)
 {
     const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
-    io::MemorySource source(source_bytes, piece);
+    io::MemorySource source(source_bytes, piece, fail_after, lending);
     io::MemorySink destination;
     PassOutput out;
     out.result = pcmz::run_pass(mode, source, destination, *buffers);
@@ -100,10 +103,20 @@ TEST(Passes, SourcesEndingInsideAPair)
         {"odd binary codes to text", decode_b_t, bytes_of({0xEF, 0xE2, 0xFF}), "0078\n0010\nFFF8\n"},
     };
     for (const auto& c : cases) {
-        const PassOutput out = convert(c.mode, c.source);
-        EXPECT_EQ(out.result.status, PassStatus::complete) << c.name;
-        EXPECT_EQ(out.bytes, c.expected) << c.name;
+        for (const io::Lending lending : {io::Lending::copies, io::Lending::lends}) {
+            const PassOutput out = convert(c.mode, c.source, io::no_limit, lending);
+            EXPECT_EQ(out.result.status, PassStatus::complete) << c.name;
+            EXPECT_EQ(out.bytes, c.expected) << c.name;
+        }
     }
+
+    // Samples lent at an odd address are taken as they would be read.
+    const std::string shifted = "\x01" + three_samples;
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    io::MemorySource odd_address(std::string_view(shifted).substr(1), io::no_limit, io::no_limit, io::Lending::lends);
+    io::MemorySink odd_destination;
+    EXPECT_EQ(pcmz::run_pass(encode_b_b, odd_address, odd_destination, *buffers).status, PassStatus::complete);
+    EXPECT_EQ(odd_destination.bytes(), bytes_of({0xEF, 0xE2, 0x8E}));
 
     const PassOutput half = convert(encode_b_t, bytes_of({0x00, 0x00, 0x64, 0x00, 0x18}));
     EXPECT_EQ(half.result.status, PassStatus::half_sample);
@@ -183,6 +196,45 @@ TEST(Passes, LongStreamsAgreeWithTheScalarCodec)
             const PassOutput out = convert(c.mode, c.source, piece);
             EXPECT_EQ(out.result.status, PassStatus::complete) << c.name << ", pieces of " << piece;
             EXPECT_TRUE(out.bytes == c.expected) << c.name << ", pieces of " << piece;
+        }
+        const PassOutput lent = convert(c.mode, c.source, io::no_limit, io::Lending::lends);
+        EXPECT_EQ(lent.result.status, PassStatus::complete) << c.name << ", lent";
+        EXPECT_TRUE(lent.bytes == c.expected) << c.name << ", lent";
+    }
+}
+
+// A source that fails part-way, inside a pair, at a block's end or after
+// it: a lending source ends each pass as a reading one does.
+TEST(Passes, ReadErrorsEndALentSourceAsARead)
+{
+    std::string samples;
+    std::string sample_text;
+    char line[16];
+    for (unsigned i = 0; i < 200000; ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        samples.push_back(static_cast<char>(word & 0xFF));
+        samples.push_back(static_cast<char>(word >> 8));
+        std::snprintf(line, sizeof line, "%04X\n", word);
+        sample_text += line;
+    }
+    const std::string& codes = samples;
+    const struct {
+        const char* name;
+        ConversionMode mode;
+        const std::string& source;
+    } cases[] = {
+        {"encode b->b", encode_b_b, samples},     {"encode b->t", encode_b_t, samples},
+        {"encode t->b", encode_t_b, sample_text}, {"decode b->t", decode_b_t, codes},
+        {"decode t->b", decode_t_b, sample_text},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t fail_after :
+             {std::size_t{0}, std::size_t{7}, std::size_t{262144}, std::size_t{300001}}) {
+            const PassOutput read = convert(c.mode, c.source, io::no_limit, io::Lending::copies, fail_after);
+            const PassOutput lent = convert(c.mode, c.source, io::no_limit, io::Lending::lends, fail_after);
+            EXPECT_EQ(read.result.status, PassStatus::read_error) << c.name << " failing after " << fail_after;
+            EXPECT_EQ(lent.result.status, read.result.status) << c.name << " failing after " << fail_after;
+            EXPECT_TRUE(lent.bytes == read.bytes) << c.name << " failing after " << fail_after;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -213,6 +214,44 @@ std::string with_fault(const std::string& call, int error, int skip, int every, 
     return "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 LD_PRELOAD=" + quote_argument(FAULT_LIBRARY) +
            " FAULT_CALL=" + call + " FAULT_ERRNO=" + std::to_string(error) + " FAULT_SKIP=" + std::to_string(skip) +
            " FAULT_EVERY=" + std::to_string(every) + " " + command;
+}
+
+// A large file is read through mapped windows: its conversion is the one
+// read from standard input, and a window that cannot be mapped or read in
+// is a read error, with what came before it converted and kept.
+TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
+{
+    std::string big;
+    for (unsigned i = 0; big.size() < std::size_t{5} * 1024 * 1024; ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        big.push_back(static_cast<char>(word & 0xFFU));
+        big.push_back(static_cast<char>(word >> 8U));
+    }
+    write_file(dir / "big.raw", big);
+    EXPECT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "mapped.txt"})).status, 0);
+    EXPECT_EQ(shell(pcmz({"e", "b", "-", "t", "read.txt"}) + " < big.raw").status, 0);
+    EXPECT_TRUE(read_file(dir / "mapped.txt") == read_file(dir / "read.txt"));
+    EXPECT_EQ(shell(pcmz({"d", "t", "mapped.txt", "b", "mapped.raw"})).status, 0);
+    EXPECT_EQ(shell(pcmz({"d", "t", "-", "b", "read.raw"}) + " < read.txt").status, 0);
+    EXPECT_TRUE(read_file(dir / "mapped.raw") == read_file(dir / "read.raw"));
+
+    const struct {
+        std::string call;
+        int error;
+        int skip;
+        std::size_t kept;
+    } cases[] = {
+        {"mmap", ENOMEM, 0, 0},
+        {"madvise", EFAULT, 1, std::size_t{512} * 1024}, // the first window's samples are converted
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
+        EXPECT_EQ(run.status, 4) << c.call;
+        EXPECT_EQ(run.output, "File(big.raw) Read Error.\n") << c.call;
+        EXPECT_EQ(run.errors, "pcmz: big.raw: " + std::string(std::strerror(c.error == EFAULT ? EIO : c.error)) + "\n")
+            << c.call;
+        EXPECT_EQ(read_file(dir / "out").size(), c.kept) << c.call;
+    }
 }
 
 // Every other call of each kind interrupted, as signals would: the calls
