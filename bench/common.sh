@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers shared by the bench scripts; source it, do not run it.
 
 now_ns() { date +%s%N; }

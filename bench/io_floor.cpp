@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The I/O floor of a conversion: reads SOURCE in 1 MiB calls and writes
 // OUTPUT_BYTES to DESTINATION in 1 MiB calls, in step with the reading
 // (the same share of the output written after each read), computing

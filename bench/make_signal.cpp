@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a speech-like test signal: noise under a syllable-rate envelope
 // that sweeps 60 dB, so that every segment of the code is used. The output
 // is raw 16-bit little-endian samples, the same as four-digit hex text lines,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times riffpeel taking the audio out of a WAV file against the I/O floor
 # (bench/io_floor reading the same file and writing as many bytes in 1 MiB
 # calls) and cat copying the file, interleaved, and reports peak memory for

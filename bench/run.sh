@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times pcmz in all eight direction/form combinations, and riffpeel, against
 # the I/O floor of each job (bench/io_floor: the same source read and as
 # many bytes written, in 1 MiB calls, computing nothing) and against cat,

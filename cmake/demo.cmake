@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the tools on a generated two-second speech-like signal and says where
 # every file went. Called by the `demo` target with MAKE_SIGNAL, PCMZ,
 # RIFFPEEL and OUT_DIR set.

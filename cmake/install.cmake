@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts where, in two components that the packages
 # follow (packaging.cmake): `tools`, the programs and their manual pages, and
 # `dev`, the codec library with its header, its CMake package (find_package

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit ARM Linux and runs the tests under qemu-user:
 # cmake --preset linux-aarch64 (Debian packages g++-aarch64-linux-gnu and
 # qemu-user). Built without x86 code paths, this is the build that tests the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the three Linux cross toolchains share: Debian's cross compiler for
 # pcmz_cross_triple, its sysroot, and, where pcmz_cross_qemu is set, qemu-user
 # to run the programs and tests on this machine. No binfmt registration is

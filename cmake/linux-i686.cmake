@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 32-bit x86 Linux: cmake --preset linux-i686 (Debian
 # package g++-i686-linux-gnu; not g++-multilib, which conflicts with the cross
 # compilers). The executables are static, so they run natively on an x86-64

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles for 64-bit IBM Z Linux, a big-endian machine, and runs the
 # tests under qemu-user: cmake --preset linux-s390x (Debian packages
 # g++-s390x-linux-gnu and qemu-user). This is the build that runs the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiles the programs and tests for 64-bit Windows with MinGW-w64 and
 # runs them under Wine: cmake --preset windows (Debian packages
 # g++-mingw-w64-x86-64 and wine64/wine).

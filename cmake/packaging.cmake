@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Binary packages of everything install.cmake installs: a .tar.gz of both
 # components and, on Debian, one .deb per component, as Debian splits such a
 # project: pcmz-tools (the programs and their manual pages) and libpcmz-dev

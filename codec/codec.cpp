@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pcmz/codec.h"
 
 #include <algorithm>

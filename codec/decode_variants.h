@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block decoder's builds for particular processors, beside the
 // encoder's in encode_variants.h: pcmz_decode_codes picks one by the running
 // CPU, and the tests run each of them on every code.

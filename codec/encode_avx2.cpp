@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "encode_variants.h"
 
 #if PCMZ_HAS_AVX2_VARIANT

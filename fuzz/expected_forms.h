@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harnesses' independent spelling of the converter's output forms, made
 // with snprintf rather than the converter's own tables.
 #ifndef PCMZ_FUZZ_EXPECTED_FORMS_H

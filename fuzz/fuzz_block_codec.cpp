@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Differential: the block forms of the codec, each processor build of them
 // that runs here, and the binary passes that use them must agree with the
 // scalar encode_sample and decode_code value by value, for arbitrary bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harnesses' checks: a failed one stops the run with a message libFuzzer
 // shows beside the reproducer.
 #ifndef PCMZ_FUZZ_CHECK_H

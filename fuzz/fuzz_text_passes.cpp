@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a hex text source, through both text passes and both
 // destination forms. The oracle is the C library itself: fscanf with the
 // "%04X\n" format reads the values, and the expected output is built from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a WAV source, through riffpeel's chunk walk and copy.
 // A second walk over the bytes in memory, written for clarity rather than
 // streaming, says where the data chunk's body starts and how many bytes it

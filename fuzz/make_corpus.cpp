@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora of the harnesses, each set into the directory named
 // beside it (fuzz/harnesses.txt says which harness takes which): WAV files in
 // the layouts real writers produce and the broken ones a walk must survive,

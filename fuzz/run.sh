@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every fuzzing harness for SECONDS each (default 60) on a fresh copy of
 # its seed corpus, and fails on any crash, hang, leak, out-of-memory or
 # sanitizer report. It builds nothing: first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam between the engines (the pcmz passes, the riffpeel walk and copy)
 // and whatever their bytes come from and go to. An engine asks for a block
 // and hands over a block, one call each, so that the loops between the calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What kind of file its first bytes show, for the messages of both programs:
 // riffpeel says what a file it refuses is, and pcmz warns when a file it
 // takes as raw samples carries a container's header.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte sources and sinks in memory, for tests and fuzzers: a source over
 // bytes that can hand them out in small pieces and fail part-way, and a sink
 // that collects what it is given and can refuse it past a capacity.

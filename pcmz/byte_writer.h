@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buffered, checked output: the first failed write is remembered and every
 // later write is dropped, so a pass can stop at once and report it.
 #ifndef PCMZ_BYTE_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion.h"
 
 #include <algorithm>
@@ -42,23 +43,9 @@ constexpr std::size_t text_pair_bytes = 5;   // "%02X%02X\n"
 // a silent sample so that the line still reads back as that code first.
 const Code lone_code_partner = encode_sample(0);
 
-// Two upper-case hex digits per byte value, in output order.
-constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<std::array<unsigned char, 2>, 256> pairs{};
-    for (std::size_t value = 0; value < pairs.size(); ++value) {
-        pairs[value][0] = static_cast<unsigned char>(digits[value >> 4U]);
-        pairs[value][1] = static_cast<unsigned char>(digits[value & 0x0FU]);
-    }
-    return pairs;
-}
-
-constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_hex_pairs();
-
 inline unsigned char* put_hex_byte(unsigned char* out, unsigned value)
 {
-    std::memcpy(out, hex_pairs[value & 0xFFU].data(), 2);
+    std::memcpy(out, hex_lines::hex_pairs[value & 0xFFU].data(), 2);
     return out + 2;
 }
 

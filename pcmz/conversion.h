@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two conversion passes between the binary and text stream forms.
 #ifndef PCMZ_CONVERSION_H
 #define PCMZ_CONVERSION_H

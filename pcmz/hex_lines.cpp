@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hex_lines.h"
 
 #include <array>
@@ -10,20 +11,6 @@
 namespace pcmz::hex_lines {
 
 namespace {
-
-// Two upper-case digits per byte value, in output order.
-constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
-{
-    constexpr char digits[] = "0123456789ABCDEF";
-    std::array<std::array<unsigned char, 2>, 256> pairs{};
-    for (std::size_t value = 0; value < pairs.size(); ++value) {
-        pairs[value][0] = static_cast<unsigned char>(digits[value >> 4U]);
-        pairs[value][1] = static_cast<unsigned char>(digits[value & 0x0FU]);
-    }
-    return pairs;
-}
-
-constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_hex_pairs();
 
 #if PCMZ_HAS_SIMD_HEX_LINES
 

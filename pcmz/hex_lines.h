@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kernels for the text form's common line, four upper- or lower-case hex
 // digits and a line feed: parsing runs of them and formatting them. Each has
 // a plain C++ build that every processor runs and, on x86-64, SIMD builds
@@ -6,6 +7,7 @@
 #ifndef PCMZ_HEX_LINES_H
 #define PCMZ_HEX_LINES_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +21,20 @@
 #endif
 
 namespace pcmz::hex_lines {
+
+// Two upper-case digits per byte value, in output order.
+constexpr std::array<std::array<unsigned char, 2>, 256> make_hex_pairs()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<unsigned char, 2>, 256> pairs{};
+    for (std::size_t value = 0; value < pairs.size(); ++value) {
+        pairs[value][0] = static_cast<unsigned char>(digits[value >> 4U]);
+        pairs[value][1] = static_cast<unsigned char>(digits[value & 0x0FU]);
+    }
+    return pairs;
+}
+
+inline constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_hex_pairs();
 
 // Bytes of one line, "HHHH\n".
 constexpr std::size_t line_bytes = 5;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines pcmz adds on standard error to say why a pass stopped or what
 // looks wrong with its source. Each is a whole line, program name first and
 // newline last, or empty when there is nothing to say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pcmz command: arguments, files, the pass, messages and exit status.
 #ifndef PCMZ_RUN_H
 #define PCMZ_RUN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads hexadecimal text values, one at a time, through a fixed buffer.
 #ifndef PCMZ_TEXT_READER_H
 #define PCMZ_TEXT_READER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file name from the command line as std::filesystem must be given it to
 // name the same file that fopen opens.
 #ifndef PLATFORM_ARGUMENT_PATH_H

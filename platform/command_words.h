@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pieces of the commands that both programs suggest in their warnings, so
 // that a user can paste them as they stand.
 #ifndef COMMAND_WORDS_H

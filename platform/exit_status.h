@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of both programs. The values are documented and scripts
 // test them, so they never change; the two programs share each one that
 // means the same to both.

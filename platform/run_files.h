@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files a run names on its command line: opening them (with `-` for the
 // standard streams), refusing a destination that is the source, reading and
 // writing them with every call checked and retried when interrupted, closing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The riffpeel command: banner, arguments, files, the copy, messages and
 // exit status.
 #ifndef RIFFPEEL_RUN_H

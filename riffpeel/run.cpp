@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "riffpeel_run.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the data chunk of a WAV file and copying its bytes. Both functions
 // only ever read forward, so the source may be a pipe or a FIFO, and neither
 // allocates: they move everything through one buffer their caller owns, so

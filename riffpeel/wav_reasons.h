@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines riffpeel adds on standard error: why a source is not a WAV file,
 // and a warning when its data is not 16-bit integer PCM. Each is a whole
 // line, program name first and newline last, or empty when there is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reason and warning lines on standard error, end to end: the stdout
 // messages and the statuses stay as they were, and a clean run says nothing
 // there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program under test (LD_PRELOAD) to make its own calls on
 // the files it opens fail the way a failing disk or a signal would make them.
 // Set by the environment:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both programs must get right about the files the command line names,
 // on every platform and above all on Windows: names with blanks and with
 // characters outside ASCII and outside the legacy code pages, the same file

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs a build of the project into a scratch prefix, checks what landed
 # there, and configures, builds and runs tests/consumer against the installed
 # package. LIBRARY_KIND static installs the build tree BUILD_DIR itself;

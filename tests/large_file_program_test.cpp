@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs on sources over 4 GiB, which a 32-bit build opens only with
 // 64-bit file offsets and converts whole only if it counts in 64 bits. The
 // sources are sparse and the destinations are FIFOs that the test drains and

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the tests of TEST_PROGRAM that match FILTER once more as the user
 # nobody, under EMULATOR if one is given. Root may write a read-only file, so
 # those tests can only skip as root; this gives them an ordinary user. Exits

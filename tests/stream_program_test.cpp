@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs in pipelines and scripts: `-` and the other names of the
 // standard streams, where the messages go, the reasons on standard error,
 // the same file under every kind and name, faults on both sides at once,

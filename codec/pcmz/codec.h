@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pcmz companding codec: 16-bit linear PCM samples to 8-bit codes and
 // back. Pure functions without state or failure, safe to call from any
 // number of threads.

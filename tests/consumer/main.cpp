@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++11 program with a Sample type of its own, which the namespaced codec
 // leaves alone; it checks the codes that the installed pcmz program made at
 // build time against the library's block encoder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts the programs print, as the tests expect them.
 #ifndef PCMZ_TESTS_SUPPORT_PROGRAM_MESSAGES_H
 #define PCMZ_TESTS_SUPPORT_PROGRAM_MESSAGES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a built program through the shell and captures what it printed.
 #ifndef PCMZ_TESTS_SUPPORT_PROGRAM_RUNNER_H
 #define PCMZ_TESTS_SUPPORT_PROGRAM_RUNNER_H

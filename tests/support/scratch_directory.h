@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scratch directory for each test, and the whole files the tests write
 // into it and read back.
 #ifndef PCMZ_TESTS_SUPPORT_SCRATCH_DIRECTORY_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small WAV files spelled out as byte strings: a form header and a list of
 // chunks, each with its real size or a declared one. The tests and the fuzz
 // seed corpora build theirs with these.
