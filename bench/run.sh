@@ -109,6 +109,19 @@ jobs=(
 
 copy_with_cat() { cat "$1" > cat.out; }
 
+# Every run writes a new file: truncating the last run's output would add
+# the cost of freeing it to the figure. Everything is written back first,
+# so that no run pays for the disk writing out what an earlier one (or
+# other work on the machine) left; and the old output is removed only
+# then, just before the run, so the pages it frees are the ones the run
+# fills. On a virtual machine that hands free memory back to its host, a
+# run that had to wait for the host to give pages back took two to four
+# times as long as the same run on pages just freed.
+fresh_output() {
+    sync
+    rm -f "$1"
+}
+
 echo
 echo "$runs interleaved runs each; seconds as median (fastest-slowest). cat copies the larger of the"
 echo "source and a file of the output's size; the floor reads the source and writes the output's size."
@@ -128,21 +141,30 @@ for job in "${jobs[@]}"; do
     job_times=()
     floor_times=()
     cat_times=()
+    # One untimed run of each contender first, so that every timed run
+    # replaces an output of the same size as its own.
+    "$io_floor" "$source" floor.out "$output_bytes"
+    copy_with_cat "$reference"
     for ((run = 0; run < runs; run++)); do
-        # Every run writes a new file: truncating the last run's output
-        # would add the cost of freeing it to the figure. Nothing is left
-        # to write back either, so that no run pays for the disk writing
-        # out what an earlier one (or other work on the machine) left.
-        rm -f job.out
-        sync
-        # shellcheck disable=SC2086
-        job_times+=("$(seconds_of $command)")
-        rm -f floor.out
-        sync
-        floor_times+=("$(seconds_of "$io_floor" "$source" floor.out "$output_bytes")")
-        rm -f cat.out
-        sync
-        cat_times+=("$(seconds_of copy_with_cat "$reference")")
+        # The three take turns at going first: what the machine does
+        # between runs falls on each of them alike.
+        for ((turn = 0; turn < 3; turn++)); do
+            case $(((run + turn) % 3)) in
+            0)
+                fresh_output job.out
+                # shellcheck disable=SC2086
+                job_times+=("$(seconds_of $command)")
+                ;;
+            1)
+                fresh_output floor.out
+                floor_times+=("$(seconds_of "$io_floor" "$source" floor.out "$output_bytes")")
+                ;;
+            2)
+                fresh_output cat.out
+                cat_times+=("$(seconds_of copy_with_cat "$reference")")
+                ;;
+            esac
+        done
     done
     rm -f reference.out
     job_median=$(printf '%s\n' "${job_times[@]}" | median)
