@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Helpers shared by the bench scripts; source it, do not run it.
 
 now_ns() { date +%s%N; }
@@ -46,6 +47,8 @@ grow_to() {
     local file=$1 source=$2 bytes=$3
     : > "$file"
     while [ "$(size_of "$file")" -lt "$bytes" ]; do
+        # The size is taken before head opens the file to append.
+        # shellcheck disable=SC2094
         head -c $((bytes - $(size_of "$file"))) "$source" >> "$file"
     done
 }
