@@ -116,12 +116,12 @@ inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
 inline void put_sample_lines(unsigned char* out, const Sample* samples, std::size_t count)
 {
     // On a little-endian host the samples are the kernel's words as they lie.
-    if (std::endian::native == std::endian::little) {
+    if constexpr (std::endian::native == std::endian::little) {
         pcmz::hex_lines::format_lines(reinterpret_cast<const unsigned char*>(samples), count, out);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        out = put_sample_line(out, samples[i]);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            out = put_sample_line(out, samples[i]);
+        }
     }
 }
 

@@ -78,12 +78,7 @@ struct RunOutcome {
     PassResult pass; // what the pass said of the source
 };
 
-struct RunPaths {
-    const char* source = nullptr;
-    const char* destination = nullptr;
-};
-
-void report_source_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+void report_source_fault(const platform::Messages& messages, const platform::RunPaths& paths, const RunOutcome& outcome)
 {
     switch (outcome.source) {
     case SourceFault::none:
@@ -107,23 +102,27 @@ void report_source_fault(const platform::Messages& messages, const RunPaths& pat
     }
 }
 
+// How the source ended, as the status sees it.
+platform::SourceEnd source_end_of(SourceFault fault)
+{
+    if (fault == SourceFault::none) {
+        return platform::SourceEnd::clean;
+    }
+    return fault == SourceFault::not_opened ? platform::SourceEnd::not_opened : platform::SourceEnd::faulted;
+}
+
 // The one place that prints how a run ended and picks its status.
-ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+ExitStatus report_outcome(const platform::Messages& messages, const platform::RunPaths& paths,
+                          const RunOutcome& outcome)
 {
     std::fputs(container_warning(paths.source, outcome.pass).c_str(), stderr);
     report_source_fault(messages, paths, outcome);
     platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
-    if (outcome.source == SourceFault::not_opened) {
-        return ExitStatus::source_not_opened;
+    const ExitStatus status = platform::run_status(source_end_of(outcome.source), outcome.destination);
+    if (status == ExitStatus::success) {
+        platform::print_text(messages, "Conversion Succeed.\n\n");
     }
-    if (const std::optional<ExitStatus> status = platform::destination_status(outcome.destination)) {
-        return *status;
-    }
-    if (outcome.source != SourceFault::none) {
-        return ExitStatus::source_fault;
-    }
-    platform::print_text(messages, "Conversion Succeed.\n\n");
-    return ExitStatus::success;
+    return status;
 }
 
 SourceFault source_fault_of(PassStatus status)
@@ -143,7 +142,7 @@ SourceFault source_fault_of(PassStatus status)
 }
 
 // Opens both files, runs the pass and closes both, noting every fault.
-RunOutcome convert(const ConversionMode& mode, const RunPaths& paths)
+RunOutcome convert(const ConversionMode& mode, const platform::RunPaths& paths)
 {
     RunOutcome outcome;
     // Before either file is opened, so that memory too short for the
@@ -210,7 +209,7 @@ ExitStatus run_pcmz(int argc, const char* const* argv)
         return ExitStatus::usage_error;
     }
     const ConversionMode mode{*direction, *source_form, *destination_form};
-    const RunPaths paths{argv[3], argv[5]};
+    const platform::RunPaths paths{argv[3], argv[5]};
     const platform::Messages messages = platform::messages_for("pcmz", paths.destination);
     return report_outcome(messages, paths, convert(mode, paths));
 }

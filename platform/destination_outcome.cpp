@@ -47,11 +47,14 @@ void report_destination_fault(const Messages& messages, const DestinationMessage
     }
 }
 
-std::optional<ExitStatus> destination_status(const DestinationOutcome& outcome)
+ExitStatus run_status(SourceEnd source, const DestinationOutcome& destination)
 {
-    switch (outcome.fault) {
+    if (source == SourceEnd::not_opened) {
+        return ExitStatus::source_not_opened;
+    }
+    switch (destination.fault) {
     case DestinationFault::none:
-        return std::nullopt;
+        break;
     case DestinationFault::not_opened:
     case DestinationFault::is_source:
         return ExitStatus::destination_not_opened;
@@ -59,7 +62,7 @@ std::optional<ExitStatus> destination_status(const DestinationOutcome& outcome)
     case DestinationFault::no_memory:
         return ExitStatus::write_error;
     }
-    return std::nullopt;
+    return source == SourceEnd::faulted ? ExitStatus::source_fault : ExitStatus::success;
 }
 
 } // namespace platform

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 // How a run's destination fared, the same way in both programs: what went
 // wrong with it, the message each program prints for that, and the status it
-// makes. Each program keeps its own message texts and its own source side.
+// and the source's end make together. Each program keeps its own message texts and its own source side.
 #ifndef PLATFORM_DESTINATION_OUTCOME_H
 #define PLATFORM_DESTINATION_OUTCOME_H
-
-#include <optional>
 
 #include "exit_status.h"
 #include "run_files.h"
@@ -44,9 +42,17 @@ void note_writes_and_close(DestinationOutcome& outcome, bool failed, int write_e
 void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const char* path,
                               const DestinationOutcome& outcome);
 
-// The status a destination fault makes, which outranks any fault of the
-// source's, or nothing.
-std::optional<ExitStatus> destination_status(const DestinationOutcome& outcome);
+// How a run's source ended, as far as its status goes.
+enum class SourceEnd {
+    clean,
+    not_opened,
+    faulted, // opened, then refused or not read to its end
+};
+
+// The status of a whole run: a source that was never opened outranks
+// everything, then a fault of the destination's, then any other fault of
+// the source's.
+ExitStatus run_status(SourceEnd source, const DestinationOutcome& destination);
 
 } // namespace platform
 

@@ -214,6 +214,13 @@ OpenResult failure(int error)
     return OpenResult{OpenStatus::failed, error};
 }
 
+// A failure after the open: the descriptor is closed again, `error` kept.
+OpenResult refuse(int descriptor, int error)
+{
+    discard_descriptor(descriptor);
+    return failure(error);
+}
+
 // Wraps an open descriptor in an unbuffered stream: the programs read and
 // write whole blocks through buffers of their own and the system calls below.
 OpenResult adopt(int descriptor, const char* mode, const FileIdentity& identity, OwnedStream& stream)
@@ -224,9 +231,7 @@ OpenResult adopt(int descriptor, const char* mode, const FileIdentity& identity,
     std::FILE* file = ::fdopen(descriptor, mode);
 #endif
     if (file == nullptr) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
+        return refuse(descriptor, errno);
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
     stream.file = file;
@@ -279,13 +284,10 @@ OpenResult open_source_path(const char* path, const char* destination_path, Owne
     }
     const FileIdentity identity = identify(descriptor);
     if (!identity.known) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
+        return refuse(descriptor, errno);
     }
     if (identity.kind == FileKind::directory) {
-        discard_descriptor(descriptor);
-        return failure(EISDIR);
+        return refuse(descriptor, EISDIR);
     }
     return adopt(descriptor, "rb", identity, source);
 }
@@ -305,18 +307,14 @@ OpenResult open_destination_path(const char* path, const OwnedStream& source, Ow
     }
     const FileIdentity identity = identify(descriptor);
     if (!identity.known) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
+        return refuse(descriptor, errno);
     }
     if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
         discard_descriptor(descriptor);
         return OpenResult{OpenStatus::is_source, 0};
     }
     if (!clear_non_blocking(descriptor) || (identity.kind == FileKind::regular && !truncate_retrying(descriptor))) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
+        return refuse(descriptor, errno);
     }
     return adopt(descriptor, "wb", identity, destination);
 }
@@ -329,12 +327,10 @@ OpenResult open_source_path(const char* path, const char* /*destination_path*/, 
     }
     const FileIdentity identity = identify(descriptor);
     if (identity.kind == FileKind::regular && !identity.known) {
-        discard_descriptor(descriptor);
-        return failure(EIO);
+        return refuse(descriptor, EIO);
     }
     if (identity.kind == FileKind::directory) {
-        discard_descriptor(descriptor);
-        return failure(EISDIR);
+        return refuse(descriptor, EISDIR);
     }
     return adopt(descriptor, "rb", identity, source);
 }
@@ -347,17 +343,14 @@ OpenResult open_destination_path(const char* path, const OwnedStream& source, Ow
     }
     const FileIdentity identity = identify(descriptor);
     if (identity.kind == FileKind::regular && !identity.known) {
-        discard_descriptor(descriptor);
-        return failure(EIO);
+        return refuse(descriptor, EIO);
     }
     if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
         discard_descriptor(descriptor);
         return OpenResult{OpenStatus::is_source, 0};
     }
     if (identity.kind == FileKind::regular && _chsize_s(descriptor, 0) != 0) {
-        const int error = errno;
-        discard_descriptor(descriptor);
-        return failure(error);
+        return refuse(descriptor, errno);
     }
     return adopt(descriptor, "wb", identity, destination);
 }

@@ -50,6 +50,12 @@ struct OpenResult {
     int error = 0;
 };
 
+// The two files a run names, as given.
+struct RunPaths {
+    const char* source = nullptr;
+    const char* destination = nullptr;
+};
+
 // Descriptors 0, 1 and 2 are opened on the null device where they are
 // closed, so that no file a run opens can take one of their numbers and
 // receive its messages. To be called before anything is opened.

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
 #include "destination_outcome.h"
 #include "run_files.h"
@@ -37,12 +36,7 @@ struct RunOutcome {
     WavLocation location; // what the walk found
 };
 
-struct RunPaths {
-    const char* source = nullptr;
-    const char* destination = nullptr;
-};
-
-void report_source_fault(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+void report_source_fault(const platform::Messages& messages, const platform::RunPaths& paths, const RunOutcome& outcome)
 {
     switch (outcome.source) {
     case SourceFault::none:
@@ -65,21 +59,22 @@ void report_source_fault(const platform::Messages& messages, const RunPaths& pat
     }
 }
 
+// How the source ended, as the status sees it.
+platform::SourceEnd source_end_of(SourceFault fault)
+{
+    if (fault == SourceFault::none) {
+        return platform::SourceEnd::clean;
+    }
+    return fault == SourceFault::not_opened ? platform::SourceEnd::not_opened : platform::SourceEnd::faulted;
+}
+
 // The one place that prints how a run ended and picks its status.
-ExitStatus report_outcome(const platform::Messages& messages, const RunPaths& paths, const RunOutcome& outcome)
+ExitStatus report_outcome(const platform::Messages& messages, const platform::RunPaths& paths,
+                          const RunOutcome& outcome)
 {
     report_source_fault(messages, paths, outcome);
     platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
-    if (outcome.source == SourceFault::not_opened) {
-        return ExitStatus::source_not_opened;
-    }
-    if (const std::optional<ExitStatus> status = platform::destination_status(outcome.destination)) {
-        return *status;
-    }
-    if (outcome.source != SourceFault::none) {
-        return ExitStatus::source_fault;
-    }
-    return ExitStatus::success;
+    return platform::run_status(source_end_of(outcome.source), outcome.destination);
 }
 
 SourceFault source_fault_of(WavStatus status)
@@ -100,7 +95,7 @@ SourceFault source_fault_of(WavStatus status)
 // Opens the source, walks its header, opens the destination, copies and
 // closes both, printing the opened messages as it goes and noting every
 // fault.
-RunOutcome peel(const platform::Messages& messages, const RunPaths& paths)
+RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& paths)
 {
     RunOutcome outcome;
     // Before either file is opened, so that memory too short for the buffer
@@ -168,7 +163,7 @@ ExitStatus run_riffpeel(int argc, const char* const* argv)
         platform::print_text(messages, usage_status);
         return ExitStatus::usage_error;
     }
-    const RunPaths paths{argv[1], argv[2]};
+    const platform::RunPaths paths{argv[1], argv[2]};
     return report_outcome(messages, paths, peel(messages, paths));
 }
 
