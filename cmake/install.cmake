@@ -73,7 +73,7 @@ if(BUILD_SHARED_LIBS)
 else()
     set(pcmz_pc_cflags "")
 endif()
-# The prefix as pcmz.pc writes it, where the install script reads it.
+# The way up from the folder of pcmz.pc to the prefix, as pcmz.pc writes it.
 cmake_path(IS_ABSOLUTE CMAKE_INSTALL_LIBDIR pcmz_libdir_is_absolute)
 if(pcmz_libdir_is_absolute)
     set(pcmz_pc_prefix "\\\${CMAKE_INSTALL_PREFIX}")
