@@ -2,8 +2,9 @@
 # What `cmake --install` puts where, in two components that the packages
 # follow (packaging.cmake): `tools`, the programs and their manual pages, and
 # `dev`, the codec library with its header, its CMake package (find_package
-# (pcmz): pcmz::codec, and the programs as pcmz::pcmz and pcmz::riffpeel) and
-# its pkg-config file (pcmz.pc).
+# (pcmz): the library as pcmz::pcmz, also pcmz::codec, and the programs as
+# pcmz::pcmz_program and pcmz::riffpeel_program) and its pkg-config file
+# (pcmz.pc).
 include(CMakePackageConfigHelpers)
 
 set(pcmz_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/pcmz)
@@ -11,6 +12,11 @@ set(pcmz_tools_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/pcmz-tools)
 set(pcmz_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libpcmz-dev)
 
 set(pcmz_programs pcmz riffpeel)
+# pcmz::pcmz is the library, the name a CMake user links first; the programs
+# take names nobody would link.
+foreach(program IN LISTS pcmz_programs)
+    set_target_properties(${program} PROPERTIES EXPORT_NAME ${program}_program)
+endforeach()
 install(TARGETS ${pcmz_programs} EXPORT pcmzTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
@@ -58,15 +64,32 @@ install(FILES
     DESTINATION ${pcmz_package_dir}
     COMPONENT dev)
 
-# pcmz.pc names the prefix the files are installed into, which is known only
-# when they are (cmake --install --prefix, CPack's staging): it is written then.
+# pcmz.pc finds the prefix from its own place (${pcfiledir}), so that an
+# archive or an installed tree works wherever it is unpacked or moved to. A
+# staged install (DESTDIR, as the .deb files are made) is for the one prefix
+# it names, which pcmz.pc then names as it stands: /usr in the .deb files.
 if(BUILD_SHARED_LIBS)
     set(pcmz_pc_cflags " -DPCMZ_SHARED")
 else()
     set(pcmz_pc_cflags "")
 endif()
+# The way up from the folder of pcmz.pc to the prefix, as pcmz.pc writes it.
+cmake_path(IS_ABSOLUTE CMAKE_INSTALL_LIBDIR pcmz_libdir_is_absolute)
+if(pcmz_libdir_is_absolute)
+    set(pcmz_pc_prefix "\\\${CMAKE_INSTALL_PREFIX}")
+else()
+    set(pcmz_pc_prefix "\\\${pcfiledir}")
+    cmake_path(SET pcmz_pc_dir NORMALIZE "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+    string(REGEX MATCHALL "[^/]+" pcmz_pc_dir_parts "${pcmz_pc_dir}")
+    foreach(part IN LISTS pcmz_pc_dir_parts)
+        string(APPEND pcmz_pc_prefix "/..")
+    endforeach()
+endif()
 install(CODE "
-    set(pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pc_prefix \"${pcmz_pc_prefix}\")
+    if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+        set(pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    endif()
     set(pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
     set(pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
     set(pc_version \"${PROJECT_VERSION}\")

@@ -64,8 +64,9 @@ or a whole buffer (vectorised). The header <pcmz/codec.h> compiles as C99
 and as C++11 or later.
 
 This package holds the header, the static library, the CMake package
-(find_package(pcmz): pcmz::codec, pcmz::pcmz, pcmz::riffpeel) and the
-pkg-config file (pcmz).")
+(find_package(pcmz): the library pcmz::pcmz, and the programs
+pcmz::pcmz_program and pcmz::riffpeel_program) and the pkg-config file
+(pcmz).")
 # The CMake package also names the programs, so it needs them installed.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "pcmz-tools (= ${CMAKE_PROJECT_VERSION})")
 # The programs need only the C and C++ runtimes; dpkg-shlibdeps (dpkg-dev)
@@ -100,10 +101,12 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND PCMZ_GZIP)
     endforeach()
 endif()
 
-# `cpack --config CPackSourceConfig.cmake`: the sources without the build
-# trees and the repository.
+# The source package, pcmz-tools-VERSION-Source.tar.gz: what git tracks
+# (source_package.cmake.in picks the files when CPack runs).
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "\\.swp$")
+find_package(Git QUIET)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/source_package.cmake.in ${PROJECT_BINARY_DIR}/source_package.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/source_package.cmake)
 
 include(CPack)
 cpack_add_component(tools DISPLAY_NAME "Programs and manual pages")

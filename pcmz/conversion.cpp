@@ -104,7 +104,8 @@ bool write_codes(ByteWriter& writer, bool binary, const Code* codes, std::size_t
     return binary ? write_binary_codes(writer, codes, count) : write_text_codes(writer, codes, count);
 }
 
-inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
+// Called only on a big-endian host; elsewhere clang would warn that it is never emitted.
+[[maybe_unused]] inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
 {
     const auto word = static_cast<std::uint16_t>(sample);
     out = put_hex_byte(out, word >> 8U);

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Installs a build of the project into a scratch prefix, checks what landed
-# there, and configures, builds and runs tests/consumer against the installed
-# package. LIBRARY_KIND static installs the build tree BUILD_DIR itself;
-# shared first builds the same sources anew with BUILD_SHARED_LIBS=ON (and
-# nothing of the developer mode), with the same compiler and flags. Run by the
-# install_and_consume tests (tests/CMakeLists.txt); every variable comes from
-# their command.
+# Installs a build of the project into a scratch prefix, moves the installed
+# tree elsewhere, checks what landed there, and configures, builds and runs
+# tests/consumer against the package where it now is. LIBRARY_KIND static
+# installs the build tree BUILD_DIR itself; shared first builds the same
+# sources anew with BUILD_SHARED_LIBS=ON (and nothing of the developer mode),
+# with the same compiler and flags; archive makes BUILD_DIR's .tar.gz (the
+# .zip of a Windows build) with CPack and unpacks it, with CPack's staging
+# folder gone. Run by the install_and_consume tests (tests/CMakeLists.txt);
+# every variable comes from their command.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -46,15 +48,42 @@ if(TOOLCHAIN_FILE)
     list(APPEND compiler_options "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
 endif()
 
-if(LIBRARY_KIND STREQUAL "shared")
-    set(installed_build "${WORK_DIR}/build")
-    run_checked("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${installed_build}" ${compiler_options}
-        -DBUILD_SHARED_LIBS=ON -DPCMZ_DEVELOPER_MODE=OFF)
-    run_checked("${CMAKE_COMMAND}" --build "${installed_build}" ${config_option} --parallel 4)
+# Nothing of the package may name the place it was made in: the consumers
+# see it only once that place is gone.
+if(LIBRARY_KIND STREQUAL "archive")
+    set(generator TGZ)
+    if(EXE_SUFFIX)
+        set(generator ZIP)
+    endif()
+    set(package_dir "${WORK_DIR}/cpack")
+    set(cpack_config)
+    if(CONFIG)
+        set(cpack_config -C "${CONFIG}")
+    endif()
+    run_checked("${CPACK}" -G ${generator} -B "${package_dir}" ${cpack_config} --config "${BUILD_DIR}/CPackConfig.cmake")
+    file(GLOB archive "${package_dir}/pcmz-tools-${VERSION}-*")
+    list(LENGTH archive archive_count)
+    if(NOT archive_count EQUAL 1)
+        message(FATAL_ERROR "CPack made \"${archive}\", not one archive")
+    endif()
+    file(MAKE_DIRECTORY "${WORK_DIR}/unpacked")
+    run_checked("${CMAKE_COMMAND}" -E chdir "${WORK_DIR}/unpacked" "${CMAKE_COMMAND}" -E tar xf "${archive}")
+    file(REMOVE_RECURSE "${package_dir}")
+    get_filename_component(top "${archive}" NAME)
+    string(REGEX REPLACE "\\.(tar\\.gz|zip)$" "" top "${top}")
+    file(RENAME "${WORK_DIR}/unpacked/${top}" "${prefix}")
 else()
-    set(installed_build "${BUILD_DIR}")
+    if(LIBRARY_KIND STREQUAL "shared")
+        set(installed_build "${WORK_DIR}/build")
+        run_checked("${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${installed_build}" ${compiler_options}
+            -DBUILD_SHARED_LIBS=ON -DPCMZ_DEVELOPER_MODE=OFF)
+        run_checked("${CMAKE_COMMAND}" --build "${installed_build}" ${config_option} --parallel 4)
+    else()
+        set(installed_build "${BUILD_DIR}")
+    endif()
+    run_checked("${CMAKE_COMMAND}" --install "${installed_build}" --prefix "${WORK_DIR}/installed" ${config_option})
+    file(RENAME "${WORK_DIR}/installed" "${prefix}")
 endif()
-run_checked("${CMAKE_COMMAND}" --install "${installed_build}" --prefix "${prefix}" ${config_option})
 
 set(man_suffix ".gz")
 if(EXE_SUFFIX)

@@ -26,14 +26,29 @@ as_nobody() {
         WINEDLLOVERRIDES=mscoree,mshtml= "$@"
 }
 # Wine's server outlives the programs a little; it goes before its prefix.
-clean_up() {
-    if [ "$#" -gt 0 ] && command -v wineserver > /dev/null; then
-        as_nobody wineserver -k 2> /dev/null || true
+# Debian keeps wineserver beside wine64 in /usr/lib/wine, off PATH, so it is
+# looked for beside the emulator first.
+stop_wine_server() {
+    case "${1:-}" in
+    *wine*) ;;
+    *) return 0 ;;
+    esac
+    server=$(dirname "$1")/wineserver
+    if ! [ -x "$server" ]; then
+        server=$(command -v wineserver) || return 0
     fi
-    rm -rf "$home"
+    as_nobody "$server" -k 2> /dev/null || true
+    as_nobody "$server" -w 2> /dev/null || true
 }
-trap 'clean_up "$@"' EXIT
+# The tests' status is the script's: a clean-up that fails only says so.
+clean_up() {
+    stop_wine_server "$@"
+    rm -rf "$home" 2> /dev/null || echo "could not remove $home" >&2
+}
 chown nobody "$home"
 # PCMZ_REQUIRE_READ_ONLY turns the tests' skip for a writable read-only file
 # into a failure: here that would be a fault, not a privilege.
-as_nobody PCMZ_REQUIRE_READ_ONLY=1 "$@" "$program" "--gtest_filter=$filter"
+status=0
+as_nobody PCMZ_REQUIRE_READ_ONLY=1 "$@" "$program" "--gtest_filter=$filter" || status=$?
+clean_up "$@"
+exit "$status"

@@ -245,16 +245,20 @@ inline std::size_t decode_codes(std::span<const Code> codes, std::span<Sample> s
 #define PCMZ_DEPRECATED(message)
 #endif
 
-// The names of version 1.0, kept so that its users' code still builds.
-using Sample PCMZ_DEPRECATED("use pcmz::Sample") = pcmz::Sample;
-using Code PCMZ_DEPRECATED("use pcmz::Code") = pcmz::Code;
+// The names of version 1.0, kept so that its users' code still builds. A
+// compiler that finds one of them clashing with a program's own name shows
+// the line declaring it, so each such line says how to leave them out.
+using Sample PCMZ_DEPRECATED("use pcmz::Sample") = pcmz::Sample; // clash? define PCMZ_NO_GLOBAL_NAMES before #include
+using Code PCMZ_DEPRECATED("use pcmz::Code") = pcmz::Code;       // clash? define PCMZ_NO_GLOBAL_NAMES before #include
 
-PCMZ_DEPRECATED("use pcmz::encode_sample") inline pcmz::Code encode_sample(pcmz::Sample sample)
+PCMZ_DEPRECATED("use pcmz::encode_sample")
+inline pcmz::Code encode_sample(pcmz::Sample sample) // clash? define PCMZ_NO_GLOBAL_NAMES before #include
 {
     return pcmz_encode_sample(sample);
 }
 
-PCMZ_DEPRECATED("use pcmz::decode_code") inline pcmz::Sample decode_code(pcmz::Code code)
+PCMZ_DEPRECATED("use pcmz::decode_code")
+inline pcmz::Sample decode_code(pcmz::Code code) // clash? define PCMZ_NO_GLOBAL_NAMES before #include
 {
     return pcmz_decode_code(code);
 }
