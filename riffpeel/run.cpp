@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
+#include "command_words.h"
 #include "destination_outcome.h"
 #include "run_files.h"
 #include "wav_chunks.h"
@@ -94,15 +94,6 @@ SourceFault source_fault_of(WavStatus status)
     return SourceFault::none;
 }
 
-// Whether a command that the warnings suggest could not read the source
-// again, as a stream: standard input, a name of a descriptor or a device, a
-// pipe, a FIFO.
-bool is_stream(const char* path, const platform::OwnedStream& source)
-{
-    const std::string name = path;
-    return name == "-" || name.rfind("/dev/", 0) == 0 || source.identity.kind != platform::FileKind::regular;
-}
-
 // Opens the source, walks its header, opens the destination, copies and
 // closes both, printing the opened messages as it goes and noting every
 // fault.
@@ -149,7 +140,7 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
     platform::print_message(messages, "The output file %s was opened\n", paths.destination);
 
     platform::FileSink destination_bytes(destination);
-    const RunNames names{paths.source, paths.destination, is_stream(paths.source, source)};
+    const RunNames names{paths.source, paths.destination, reads_as_stream(paths.source, source.identity.kind == platform::FileKind::regular)};
     // A file named on the command line is read to its end, to tell a size
     // that wrapped around 4 GiB from chunks after the data; standard input
     // is left where the data ends, for whatever reads it next.
