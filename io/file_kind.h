@@ -43,9 +43,9 @@ inline bool has_id(const unsigned char* bytes, std::size_t count, std::size_t of
 
 // Sync, then a version, layer, bit rate and sample rate that are not the
 // reserved or invalid values: random PCM rarely passes all four checks, but
-// it can (quiet speech in 16-bit samples begins so at one offset in forty,
-// a small negative sample being FF Ex), so pcmz does not take this as a
-// container and riffpeel names it as a guess.
+// it can (a small negative 16-bit sample is FF Ex, so quiet raw speech can
+// begin so), so pcmz does not take this as a container and riffpeel names it as
+// a guess.
 inline bool is_mpeg_audio_frame(const unsigned char* bytes, std::size_t count)
 {
     if (count < 3 || bytes[0] != 0xFF || (bytes[1] & 0xE0U) != 0xE0U) {
