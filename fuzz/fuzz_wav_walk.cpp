@@ -89,7 +89,7 @@ OracleWalk walk_in_memory(const std::string& bytes)
             walk.status = WavStatus::found;
             walk.data_offset = at + 8;
             const bool ds64_placeholders = ds64_riff_size == 0 && ds64_data_size == 0;
-            walk.data_size = size != 0xFFFFFFFFU                 ? size
+            walk.data_size = size != 0xFFFFFFFFU               ? size
                              : have_ds64 && !ds64_placeholders ? ds64_data_size
                                                                : data_to_end;
             return walk;
@@ -214,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (oracle.data_size != data_to_end && oracle.data_size <= remaining) {
         const std::uint64_t after = oracle.data_offset + oracle.data_size;
         const bool odd = oracle.data_size % 2 != 0;
-        const bool chunks = (odd && (after == bytes.size() || whole_chunks(bytes, after + 1))) ||
-                            whole_chunks(bytes, after);
+        const bool chunks =
+            (odd && (after == bytes.size() || whole_chunks(bytes, after + 1))) || whole_chunks(bytes, after);
         left_over = chunks ? 0 : bytes.size() - after;
     }
     check(copy.left_over == left_over, "the bytes after the data were counted otherwise than the chunks they hold");

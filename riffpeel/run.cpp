@@ -140,7 +140,8 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
     platform::print_message(messages, "The output file %s was opened\n", paths.destination);
 
     platform::FileSink destination_bytes(destination);
-    const RunNames names{paths.source, paths.destination, reads_as_stream(paths.source, source.identity.kind == platform::FileKind::regular)};
+    const RunNames names{paths.source, paths.destination,
+                         reads_as_stream(paths.source, source.identity.kind == platform::FileKind::regular)};
     // A file named on the command line is read to its end, to tell a size
     // that wrapped around 4 GiB from chunks after the data; standard input
     // is left where the data ends, for whatever reads it next.

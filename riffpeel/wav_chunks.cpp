@@ -159,7 +159,10 @@ public:
         }
     }
 
-    bool whole() const { return !broken_ && header_got_ == 0 && (body_left_ == 0 || (body_left_ == 1 && pad_pending_)); }
+    bool whole() const
+    {
+        return !broken_ && header_got_ == 0 && (body_left_ == 0 || (body_left_ == 1 && pad_pending_));
+    }
 
 private:
     unsigned char header_[chunk_header_bytes] = {};

@@ -115,9 +115,11 @@ std::string what_the_head_shows(const WavLocation& location)
         static constexpr const char* files[] = {"", "an MP1 file", "an MP2 file", "an MP3 file"};
         const unsigned layer = io::mpeg_audio_layer(location.head);
         return "it begins with " + first_bytes(location) + ", " + io::file_kind_name(kind) + " of layer " +
-               std::string(layer == 1 ? "I" : layer == 2 ? "II" : "III") + ", as " + files[layer] +
-               " without a tag does, though raw samples may begin so too; if it is " + files[layer] +
-               ", sox or ffmpeg can make a WAV file of it";
+               std::string(layer == 1   ? "I"
+                           : layer == 2 ? "II"
+                                        : "III") +
+               ", as " + files[layer] + " without a tag does, though raw samples may begin so too; if it is " +
+               files[layer] + ", sox or ffmpeg can make a WAV file of it";
     }
     case io::FileKind::unknown:
         if (location.head_count < wav_head_bytes) {

@@ -99,8 +99,9 @@ TEST_F(DiagnosticLines, RiffpeelNoDataReasonAndLeftOverWarning)
     write_file(dir / "cut.wav", wav_file("RIFF", {fmt, chunk_declaring("LIST", 26, "INFOIS")}));
     ProgramRun run = riffpeel({"cut.wav", "new.raw"});
     EXPECT_EQ(run.status, 4);
-    EXPECT_EQ(run.output, as_printed(riffpeel_banner +
-                                     "The source file cut.wav was opened\nThe source file cut.wav has no data chunk\n"));
+    EXPECT_EQ(run.output,
+              as_printed(riffpeel_banner +
+                         "The source file cut.wav was opened\nThe source file cut.wav has no data chunk\n"));
     EXPECT_EQ(run.errors,
               as_printed("riffpeel: cut.wav: chunk LIST at byte 36 declares 26 bytes; the file ends at byte 50\n"));
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
@@ -112,8 +113,8 @@ TEST_F(DiagnosticLines, RiffpeelNoDataReasonAndLeftOverWarning)
     write_file(dir / "-long.wav", wav_file("RIFF", {fmt, chunk_declaring("data", 100, audio)}));
     run = riffpeel({"-long.wav", "out.raw"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output,
-              as_printed(riffpeel_banner + "The source file -long.wav was opened\nThe output file out.raw was opened\n"));
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner +
+                                     "The source file -long.wav was opened\nThe output file out.raw was opened\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), audio.substr(0, 100));
     const std::string warning = "riffpeel: warning: -long.wav: 900 more bytes follow the 100 that its data chunk "
                                 "declares, and they are not chunks: they look like audio. Only the declared bytes "
@@ -151,8 +152,8 @@ TEST_F(DiagnosticLines, PcmzContainerWarningForAStreamRunsAsPrinted)
     }
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", samples)}));
     write_file(dir / "in.raw", samples);
-    ProgramRun run = run_command("cat in.wav | " + command_line(PCMZ_PROGRAM, {"e", "b", "-", "t", "my out.txt"}),
-                                 dir.path);
+    ProgramRun run =
+        run_command("cat in.wav | " + command_line(PCMZ_PROGRAM, {"e", "b", "-", "t", "my out.txt"}), dir.path);
     EXPECT_EQ(run.status, 0);
     const std::string step = "... | riffpeel - - | pcmz e b - t 'my out.txt'";
     EXPECT_EQ(run.errors, "pcmz: warning: - is a WAV file, not raw samples; its bytes are converted as they are, "
@@ -219,7 +220,9 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
     }
     write_file(dir / "padded.wav", padded_extensible_wav());
     // "{}" stands for the file's name.
-    const auto sox_tone = [](const std::string& options) { return "sox -n -r 8000 " + options + " {} synth 0.2 sine 440"; };
+    const auto sox_tone = [](const std::string& options) {
+        return "sox -n -r 8000 " + options + " {} synth 0.2 sine 440";
+    };
     const std::string ffmpeg_tone = "ffmpeg -v error -nostdin -f lavfi -i sine=f=440:d=0.2:r=8000 ";
     const std::string output = " {}";
     const struct {
@@ -259,7 +262,8 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
         const std::string reference =
             std::string(c.tool) == "sox"
                 ? "sox -D " + quote_argument(source) + " -t raw -e signed -b 16 - > reference.raw 2> /dev/null"
-                : "ffmpeg -v error -nostdin -i " + quote_argument(source) + " -f s16le -c:a pcm_s16le - > reference.raw";
+                : "ffmpeg -v error -nostdin -i " + quote_argument(source) +
+                      " -f s16le -c:a pcm_s16le - > reference.raw";
         ASSERT_EQ(std::system((in_dir + reference).c_str()), 0) << reference;
         const std::string decoded = read_file(dir / "reference.raw");
         ASSERT_FALSE(decoded.empty()) << c.name;
@@ -304,9 +308,9 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
         fs::remove(dir / "out.raw");
         run = run_command(pipeline, dir.path);
         EXPECT_EQ(run.status, 0) << pipeline;
-        const std::string reference =
-            name == "-24-bit.wav" ? "sox -D ./-24-bit.wav -t raw -e signed -b 16 - 2> /dev/null"
-                                  : "ffmpeg -v error -nostdin -i \"./it's mp3.wav\" -f s16le -c:a pcm_s16le -";
+        const std::string reference = name == "-24-bit.wav"
+                                          ? "sox -D ./-24-bit.wav -t raw -e signed -b 16 - 2> /dev/null"
+                                          : "ffmpeg -v error -nostdin -i \"./it's mp3.wav\" -f s16le -c:a pcm_s16le -";
         ASSERT_EQ(std::system((in_dir + reference + " > reference.raw").c_str()), 0) << reference;
         EXPECT_TRUE(read_file(dir / "out.raw") == read_file(dir / "reference.raw")) << pipeline;
     }

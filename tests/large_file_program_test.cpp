@@ -193,8 +193,8 @@ TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
 {
     const std::uint64_t audio_bytes = 2148532224ULL;
     const std::string audio_end = "end of the audio";
-    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" +
-                               chunk("fmt ", fmt_body(1, 2, 48000, 16)) + chunk_declaring("data", 0x7FFFF000U, "");
+    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
+                               chunk_declaring("data", 0x7FFFF000U, "");
     write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, audio_end);
     for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
         DrainedFifo fifo(dir / "out.fifo");

@@ -117,7 +117,8 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
          "a RIFF file that is not WAVE" + elsewhere},
         {"in.w64", wave64 + std::string(30, '\0'), "a Wave64 file" + elsewhere},
         {"in.au", ".snd" + std::string(30, '\0'), "a Sun/NeXT audio file (.au)" + elsewhere},
-        {"in.mov", le_bytes(0x14000000, 4) + "ftypqt  " + std::string(30, '\0'), "a QuickTime movie (.mov)" + elsewhere},
+        {"in.mov", le_bytes(0x14000000, 4) + "ftypqt  " + std::string(30, '\0'),
+         "a QuickTime movie (.mov)" + elsewhere},
     };
     for (const auto& c : cases) {
         std::string written;

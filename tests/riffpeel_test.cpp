@@ -268,13 +268,11 @@ TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
         {"pad byte, then a chunk", wav_file("RIFF", {fmt, chunk("data", "abc"), list}), "abc", 0},
         {"no pad byte, then a chunk", wav_file("RIFF", {fmt, chunk_declaring("data", 3, "abc"), list}), "abc", 0},
         {"only the pad byte", wav_file("RIFF", {fmt, chunk("data", "abc")}), "abc", 0},
-        {"the last chunk's pad byte missing", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + "note" +
-                                                  le_bytes(3, 4) + "xyz",
-         "abcd", 0},
+        {"the last chunk's pad byte missing",
+         wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + "note" + le_bytes(3, 4) + "xyz", "abcd", 0},
         {"audio after", wav_file("RIFF", {fmt, chunk_declaring("data", 4, "abcd" + every_byte_value())}), "abcd", 256},
-        {"a chunk and then audio",
-         wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(3, '\x01'), "abcd",
-         list.size() + 3},
+        {"a chunk and then audio", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(3, '\x01'),
+         "abcd", list.size() + 3},
         {"a chunk cut short", wav_file("RIFF", {fmt, chunk("data", "abcd"), chunk_declaring("LIST", 50, "INFO")}),
          "abcd", 12},
         {"data cut short", wav_file("RIFF", {fmt, chunk_declaring("data", 10, "abcd")}), "abcd", 0},
@@ -407,25 +405,24 @@ TEST(CopyDataChunk, CopiesPastSoxsPlaceholderAndCountsWhatAWrappedSizeLeaves)
         {"3-byte frames ending in a pad byte and a chunk", 3, 0x7FFFEFFFU, frames_of_3,
          std::string(1, '\0') + chunk("LIST", list_body), frames_of_3, 0, "zz"},
         {"not the placeholder of its frame size", 3, 0x7FFFF000U, stereo + 300, "", stereo, 300, "aa"},
-        {"sox file over 4 GiB", 4, static_cast<std::uint32_t>(sox_wrapped), sox_wrapped, "",
-         sox_wrapped & 0xFFFFFFFFU, sox_wrapped - (sox_wrapped & 0xFFFFFFFFU), "aa"},
+        {"sox file over 4 GiB", 4, static_cast<std::uint32_t>(sox_wrapped), sox_wrapped, "", sox_wrapped & 0xFFFFFFFFU,
+         sox_wrapped - (sox_wrapped & 0xFFFFFFFFU), "aa"},
     };
     riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
     std::memset(buffer.bytes.get(), 0, buffer.size);
     for (const auto& c : cases) {
         std::string fmt = pcm_fmt(16);
         fmt[12] = static_cast<char>(c.block_align);
-        const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt) + "data" +
-                                   le_bytes(c.declared, 4);
+        const std::string header =
+            "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt) + "data" + le_bytes(c.declared, 4);
         const std::uint64_t start = header.size();
         // Marks at the placeholder's end, on both sides, and at the stream's.
         const std::uint64_t boundary = c.declared;
-        SparseSource source(start + c.audio + c.after.size(),
-                            {{0, header},
-                             {start + boundary - 8, marker('a')},
-                             {start + boundary, marker('b')},
-                             {start + c.audio - 8, marker('z')},
-                             {start + c.audio, c.after}});
+        SparseSource source(start + c.audio + c.after.size(), {{0, header},
+                                                               {start + boundary - 8, marker('a')},
+                                                               {start + boundary, marker('b')},
+                                                               {start + c.audio - 8, marker('z')},
+                                                               {start + c.audio, c.after}});
         WatchingSink sink({boundary - 1, boundary, c.copied - 1});
         const WavLocation location = find_data_chunk(source, buffer);
         ASSERT_EQ(location.status, WavStatus::found) << c.name;

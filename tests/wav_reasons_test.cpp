@@ -177,7 +177,8 @@ TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
          "16-bit WAVE_FORMAT_EXTENSIBLE of no stated sub-format, 1 channel, 8000 Hz", none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))), "riffpeel: warning: in.wav holds " + c.what + c.tail);
+        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))),
+                  "riffpeel: warning: in.wav holds " + c.what + c.tail);
     }
     // sox reads RF64 but not BW64.
     const std::string pcm24 = chunk("fmt ", fmt_body(1, 1, 8000, 24));
@@ -208,7 +209,8 @@ TEST(FormatWarning, TheCommandCanBePastedAsItStands)
 {
     const std::string mulaw = wav_with_fmt(fmt_body(7, 1, 8000, 8) + le_bytes(0, 2));
     const std::string mp3 = wav_with_fmt(fmt_body(0x55, 1, 8000, 0) + le_bytes(0, 2));
-    const std::string lead = ", 1 channel, 8000 Hz, not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: ";
+    const std::string lead =
+        ", 1 channel, 8000 Hz, not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: ";
     const struct {
         riffpeel::RunNames names;
         const std::string& file;
@@ -217,16 +219,18 @@ TEST(FormatWarning, TheCommandCanBePastedAsItStands)
         {{"rec/take.1", "out.raw", false}, mulaw, "sox -D rec/take.1 -b 16 -e signed-integer rec/take-16bit.wav"},
         {{"-take.wav", "out.raw", false}, mulaw, "sox -D ./-take.wav -b 16 -e signed-integer ./-take-16bit.wav"},
         {{"-take.wav", "out.raw", false}, mp3, "ffmpeg -i ./-take.wav -c:a pcm_s16le ./-take-16bit.wav"},
-        {{"-", "out.raw", true}, mulaw,
-         "... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - out.raw"},
+        {{"-", "out.raw", true}, mulaw, "... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - out.raw"},
         {{"/dev/stdin", "-", true}, mp3, "... | ffmpeg -i - -c:a pcm_s16le -f wav - | riffpeel - -"},
 #ifndef _WIN32
-        {{"it's mine.wav", "out.raw", false}, mulaw,
+        {{"it's mine.wav", "out.raw", false},
+         mulaw,
          "sox -D 'it'\\''s mine.wav' -b 16 -e signed-integer 'it'\\''s mine-16bit.wav'"},
-        {{"in.fifo", "my out.raw", true}, mulaw,
+        {{"in.fifo", "my out.raw", true},
+         mulaw,
          "... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - 'my out.raw'"},
 #else
-        {{"my take.wav", "out.raw", false}, mulaw,
+        {{"my take.wav", "out.raw", false},
+         mulaw,
          "sox -D \"my take.wav\" -b 16 -e signed-integer \"my take-16bit.wav\""},
 #endif
     };
@@ -282,18 +286,22 @@ TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
 #else
     const std::string take;
 #endif
-    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied), start + take + (take.empty() ? "" : " > out.raw") + "\n");
+    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied),
+              start + take + (take.empty() ? "" : " > out.raw") + "\n");
     EXPECT_EQ(riffpeel::left_over_warning({"in.wav", "-", false}, location, copied), start + take + "\n");
 
     // sox's sizes of a file over 4 GiB, stored modulo 2^32.
     location.data_size = 5832704;
     copied.left_over = 4294967296ULL;
-    EXPECT_EQ(riffpeel::left_over_warning({"-big.wav", "big.raw", false}, location, copied),
-              "riffpeel: warning: -big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
-              "and they are not chunks: they look like audio, of a file over 4 GiB whose sizes wrapped around at 32 "
-              "bits. Only the declared bytes are copied" +
-                  (take.empty() ? std::string() : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw") +
-                  "\n");
+    EXPECT_EQ(
+        riffpeel::left_over_warning({"-big.wav", "big.raw", false}, location, copied),
+        "riffpeel: warning: -big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
+        "and they are not chunks: they look like audio, of a file over 4 GiB whose sizes wrapped around at 32 "
+        "bits. Only the declared bytes are copied" +
+            (take.empty()
+                 ? std::string()
+                 : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw") +
+            "\n");
 }
 
 TEST(NotWavReason, SaysWhatTheFileIs)
