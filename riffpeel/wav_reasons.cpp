@@ -261,7 +261,7 @@ std::string conversion_command(const RunNames& names, Converter converter)
 // are, anything else quoted, so that a space shows.
 std::string chunk_name(const unsigned char* id)
 {
-    const std::string text = identifier(id);
+    std::string text = identifier(id);
     for (const char c : text) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!plain) {

@@ -399,7 +399,7 @@ TEST(CopyDataChunk, CopiesPastSoxsPlaceholderAndCountsWhatAWrappedSizeLeaves)
         std::string seen;
     } cases[] = {
         {"sox stream over 2 GiB", 4, 0x7FFFF000U, 2148532224ULL, "", 2148532224ULL, 0, "abz"},
-        {"sox stream of 3-byte frames", 3, 0x7FFFEFFFU, frames_of_3 + 3 * 1000, "", frames_of_3 + 3 * 1000, 0, "abz"},
+        {"sox stream of 3-byte frames", 3, 0x7FFFEFFFU, frames_of_3 + 3000, "", frames_of_3 + 3000, 0, "abz"},
         {"sox stream of exactly the placeholder", 4, 0x7FFFF000U, stereo, "", stereo, 0, "zz"},
         {"a file of that size ending in a chunk", 4, 0x7FFFF000U, stereo, chunk("LIST", list_body), stereo, 0, "zz"},
         {"3-byte frames ending in a pad byte and a chunk", 3, 0x7FFFEFFFU, frames_of_3,
