@@ -142,6 +142,27 @@ TEST_F(DiagnosticLines, RiffpeelNoDataReasonAndLeftOverWarning)
 }
 
 #ifndef _WIN32
+// A FIFO and a name of standard input are streams too: the warning does not
+// offer to read them again or to write beside them in /dev.
+TEST_F(DiagnosticLines, RiffpeelTakesFifosAndDeviceNamesForStreams)
+{
+    write_file(dir / "in.wav",
+               wav_file("RIFF", {chunk("fmt ", fmt_body(7, 1, 8000, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
+    const std::string step = "16-bit PCM of it: ... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - "
+                             "out.raw\n";
+    ProgramRun run = run_command(command_line(RIFFPEEL_PROGRAM, {"/dev/stdin", "out.raw"}) + " < in.wav", dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors.substr(run.errors.find("16-bit PCM of it: ")), step) << run.errors;
+    ASSERT_EQ(std::system(("mkfifo " + quote_argument(utf8_string(dir / "in.fifo"))).c_str()), 0);
+    run = run_command("cat in.wav > in.fifo & " + command_line(RIFFPEEL_PROGRAM, {"in.fifo", "out.raw"}) + "; wait",
+                      dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors.substr(run.errors.find("16-bit PCM of it: ")), step) << run.errors;
+    EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
+}
+#endif
+
+#ifndef _WIN32
 // pcmz given a WAV stream puts riffpeel before itself in the pipeline, and
 // the pipeline as printed converts the samples alone.
 TEST_F(DiagnosticLines, PcmzContainerWarningForAStreamRunsAsPrinted)
