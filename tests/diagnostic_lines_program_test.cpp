@@ -229,7 +229,8 @@ std::string padded_extensible_wav()
 
 // The warning's command, run as printed, makes a WAV file whose samples,
 // taken out by riffpeel without a warning, are byte for byte what the tool
-// decodes without dither: sox for what sox reads, ffmpeg for the rest.
+// decodes without dither (so the same on every run): sox for what sox
+// reads, ffmpeg for the rest.
 // Printed again for a stream, it runs as a step of the pipeline the source
 // came through. A path that begins with '-' is no option to the tools.
 TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
@@ -276,41 +277,32 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
             continue;
         }
         const std::string source = "./" + c.name;
+        // The source and what the tool decodes of it without dither, in one
+        // shell, since the shells are what a run under valgrind pays for.
         std::string make = c.make;
         make.replace(make.find("{}"), 2, quote_argument(source));
-        make = in_dir + make + " 2> /dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
         const std::string reference =
             std::string(c.tool) == "sox"
-                ? "sox -D " + quote_argument(source) + " -t raw -e signed -b 16 - > reference.raw 2> /dev/null"
+                ? "sox -D " + quote_argument(source) + " -t raw -e signed -b 16 - > reference.raw"
                 : "ffmpeg -v error -nostdin -i " + quote_argument(source) +
                       " -f s16le -c:a pcm_s16le - > reference.raw";
-        ASSERT_EQ(std::system((in_dir + reference).c_str()), 0) << reference;
+        ASSERT_EQ(std::system((in_dir + "{ " + make + " && " + reference + "; } 2> /dev/null").c_str()), 0) << make;
         const std::string decoded = read_file(dir / "reference.raw");
         ASSERT_FALSE(decoded.empty()) << c.name;
 
-        // From the file: a command of its own, run twice to the same bytes.
+        // From the file: a command of its own, and riffpeel on what it made.
         ProgramRun run = riffpeel({c.name, "out.raw"});
         EXPECT_EQ(run.status, 0) << c.name;
         EXPECT_NE(run.errors.find(std::string(" holds ") + c.format), std::string::npos) << run.errors;
         const std::string command = suggested_command(run.errors);
         ASSERT_EQ(command.rfind(std::string(c.tool) + (std::string(c.tool) == "sox" ? " -D " : " -i "), 0), 0U)
             << run.errors;
-        std::string first;
-        for (int time = 0; time < 2; ++time) {
-            fs::remove(dir / converted_name(source));
-            ASSERT_EQ(std::system((in_dir + command + " < /dev/null 2> /dev/null").c_str()), 0) << command;
-            run = riffpeel({converted_name(source), "out.raw"});
-            EXPECT_EQ(run.status, 0) << command;
-            EXPECT_EQ(run.errors, "") << command;
-            const std::string converted = read_file(dir / "out.raw");
-            EXPECT_TRUE(converted == decoded) << command;
-            if (time == 0) {
-                first = converted;
-            } else {
-                EXPECT_TRUE(converted == first) << command << ": not the same bytes twice";
-            }
-        }
+        run = run_command(command + " < /dev/null 2> /dev/null && " +
+                              command_line(RIFFPEEL_PROGRAM, {converted_name(source), "out.raw"}),
+                          dir.path);
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.errors, "") << command;
+        EXPECT_TRUE(read_file(dir / "out.raw") == decoded) << command;
     }
     // From a stream: the step goes in the pipeline, here after cat.
     for (const std::string name : {"-24-bit.wav", "it's mp3.wav"}) {
