@@ -353,7 +353,7 @@ public:
     {
         for (const std::uint64_t offset : watched_) {
             if (offset >= count_ && offset < count_ + count) {
-                seen_ += static_cast<const char*>(bytes)[offset - count_];
+                seen_ += static_cast<const char*>(bytes)[static_cast<std::size_t>(offset - count_)];
             }
         }
         count_ += count;
