@@ -5,7 +5,8 @@
 // may give; the stream walk must agree with it, and the copy must be exactly
 // the slice of the input that starts there: contiguous, never longer than
 // the declared size (so never the pad byte or a chunk after the data), and
-// cut short only by the end of the input. The walk must also keep the
+// cut short only by the end of the input. What follows the declared data is
+// counted exactly when it is not a chain of whole chunks. The walk must also keep the
 // input's first bytes and the fields of its first fmt chunk that holds them,
 // and the reason and warning lines must word whatever those are.
 #include <cstddef>
@@ -20,13 +21,15 @@
 
 using riffpeel::allocate_block_buffer;
 using riffpeel::BlockBuffer;
-using riffpeel::copy_data_bytes;
+using riffpeel::copy_data_chunk;
 using riffpeel::CopyResult;
 using riffpeel::CopyStatus;
 using riffpeel::data_to_end;
 using riffpeel::find_data_chunk;
 using riffpeel::format_warning;
+using riffpeel::no_data_reason;
 using riffpeel::not_wav_reason;
+using riffpeel::PastTheData;
 using riffpeel::wav_head_bytes;
 using riffpeel::WavFormat;
 using riffpeel::WavLocation;
@@ -68,6 +71,7 @@ OracleWalk walk_in_memory(const std::string& bytes)
         return walk;
     }
     bool have_ds64 = false;
+    std::uint64_t ds64_riff_size = 0;
     std::uint64_t ds64_data_size = 0;
     std::uint64_t offset = 12;
     for (;;) {
@@ -84,7 +88,10 @@ OracleWalk walk_in_memory(const std::string& bytes)
         if (id_at(bytes, at, "data")) {
             walk.status = WavStatus::found;
             walk.data_offset = at + 8;
-            walk.data_size = size != 0xFFFFFFFFU ? size : have_ds64 ? ds64_data_size : data_to_end;
+            const bool ds64_placeholders = ds64_riff_size == 0 && ds64_data_size == 0;
+            walk.data_size = size != 0xFFFFFFFFU               ? size
+                             : have_ds64 && !ds64_placeholders ? ds64_data_size
+                                                               : data_to_end;
             return walk;
         }
         const std::uint64_t next = offset + 8 + size + (size % 2);
@@ -99,10 +106,34 @@ OracleWalk walk_in_memory(const std::string& bytes)
         }
         if (has_ds64_sizes && id_at(bytes, at, "ds64") && size >= 16) {
             have_ds64 = true;
+            ds64_riff_size = little_endian_at(bytes, at + 8, 8);
             ds64_data_size = little_endian_at(bytes, at + 16, 8);
         }
         offset = next;
     }
+}
+
+// Whether the bytes from `offset` on are whole chunks to the end, each
+// identifier printable ASCII; the last chunk's pad byte may be missing.
+bool whole_chunks(const std::string& bytes, std::uint64_t offset)
+{
+    while (offset < bytes.size()) {
+        if (bytes.size() - offset < 8) {
+            return false;
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[static_cast<std::size_t>(offset) + i]);
+            if (c < 0x20 || c > 0x7E) {
+                return false;
+            }
+        }
+        const std::uint64_t size = little_endian_at(bytes, static_cast<std::size_t>(offset) + 4, 4);
+        offset += 8 + size + size % 2;
+        if (offset == bytes.size() + 1 && size % 2 != 0) {
+            return true;
+        }
+    }
+    return offset == bytes.size();
 }
 
 void check_format(const std::string& bytes, const OracleWalk& oracle, const WavFormat& format)
@@ -126,11 +157,15 @@ void check_format(const std::string& bytes, const OracleWalk& oracle, const WavF
 
 void check_lines(const WavLocation& location)
 {
-    for (const std::string& line : {not_wav_reason("in.wav", location), format_warning("in.wav", location)}) {
+    const riffpeel::RunNames names{"in.wav", "out.raw", false};
+    for (const std::string& line :
+         {not_wav_reason("in.wav", location), no_data_reason("in.wav", location), format_warning(names, location)}) {
         check(line.empty() || line.find('\n') == line.size() - 1, "a reason or warning is not one line");
     }
     check(location.status != WavStatus::not_wav || !not_wav_reason("in.wav", location).empty(),
           "a file that is not WAV has no reason");
+    check(location.status != WavStatus::no_data_chunk || !no_data_reason("in.wav", location).empty(),
+          "a file without a data chunk has no reason");
 }
 
 } // namespace
@@ -165,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_format(bytes, oracle, location.format);
 
     io::MemorySink sink;
-    const CopyResult copy = copy_data_bytes(source, sink, location.data_size, buffer);
+    const CopyResult copy = copy_data_chunk(source, sink, location, buffer, PastTheData::counted);
     const std::string& copied = sink.bytes();
 
     const std::size_t remaining = bytes.size() - oracle.data_offset;
@@ -175,5 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(copied.size() == expected_count, "the copy is not as long as the declared size allows");
     check(copied.compare(0, copied.size(), bytes, oracle.data_offset, copied.size()) == 0,
           "the copy is not the slice of the input after the data chunk's header");
+    std::uint64_t left_over = 0;
+    if (oracle.data_size != data_to_end && oracle.data_size <= remaining) {
+        const std::uint64_t after = oracle.data_offset + oracle.data_size;
+        const bool odd = oracle.data_size % 2 != 0;
+        const bool chunks =
+            (odd && (after == bytes.size() || whole_chunks(bytes, after + 1))) || whole_chunks(bytes, after);
+        left_over = chunks ? 0 : bytes.size() - after;
+    }
+    check(copy.left_over == left_over, "the bytes after the data were counted otherwise than the chunks they hold");
     return 0;
 }

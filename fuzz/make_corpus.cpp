@@ -87,6 +87,14 @@ void write_wav_seeds(const fs::path& dir)
     write_seed(dir, "chunk_past_end.wav",
                wav_file("RIFF", {chunk("fmt ", pcm16), chunk_declaring("LIST", 1000, "INFO")}));
     write_seed(dir, "header_only.wav", "RIFF" + le_bytes(4, 4) + "WAVE");
+    write_seed(dir, "rf64_ds64_placeholders.wav",
+               "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" + chunk("ds64", std::string(28, '\0')) +
+                   chunk("fmt ", pcm16) + chunk_declaring("data", 0xFFFFFFFFU, bytes_counting(6, 0x50)));
+    write_seed(dir, "audio_after_data.wav",
+               wav_file("RIFF", {chunk("fmt ", pcm16), chunk_declaring("data", 4, bytes_counting(20, 0x60))}));
+    write_seed(dir, "odd_data_without_pad.wav",
+               wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 8)), chunk_declaring("data", 3, "abc"),
+                                 chunk("LIST", "INFO")}));
 }
 
 void write_text_seeds(const fs::path& dir)

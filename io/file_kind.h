@@ -20,12 +20,14 @@ enum class FileKind {
     flac,
     ogg,
     id3,        // an ID3v2 tag, as at the start of most MP3 files
-    mpeg_frame, // a bare MPEG audio frame header
+    mpeg_frame, // what an MPEG audio frame header begins with; raw samples may too
     aiff,
     aifc,
     sun_au,
     caf,
     mp4,
+    quicktime, // an ISO base media file of the QuickTime brand
+    three_gp,  // an ISO base media file of a 3GPP or 3GPP2 brand
 };
 
 // The bytes a kind is told by: enough for each magic below.
@@ -41,7 +43,9 @@ inline bool has_id(const unsigned char* bytes, std::size_t count, std::size_t of
 
 // Sync, then a version, layer, bit rate and sample rate that are not the
 // reserved or invalid values: random PCM rarely passes all four checks, but
-// it can, so pcmz does not take this as a container.
+// it can (a small negative 16-bit sample is FF Ex, so quiet raw speech can
+// begin so), so pcmz does not take this as a container and riffpeel names it as
+// a guess.
 inline bool is_mpeg_audio_frame(const unsigned char* bytes, std::size_t count)
 {
     if (count < 3 || bytes[0] != 0xFF || (bytes[1] & 0xE0U) != 0xE0U) {
@@ -98,6 +102,12 @@ inline FileKind file_kind_of(const unsigned char* bytes, std::size_t count)
         }
     }
     if (has_id(bytes, count, 4, "ftyp")) {
+        if (has_id(bytes, count, 8, "qt  ")) {
+            return FileKind::quicktime;
+        }
+        if (has_id(bytes, count, 8, "3gp") || has_id(bytes, count, 8, "3g2")) {
+            return FileKind::three_gp;
+        }
         return FileKind::mp4;
     }
     if (file_kind_detail::is_mpeg_audio_frame(bytes, count)) {
@@ -106,7 +116,14 @@ inline FileKind file_kind_of(const unsigned char* bytes, std::size_t count)
     return FileKind::unknown;
 }
 
-// "a FLAC file" and the like; nullptr for empty and unknown.
+// The layer (1, 2 or 3) that an MPEG audio frame header names.
+inline unsigned mpeg_audio_layer(const unsigned char* bytes)
+{
+    return 4U - ((bytes[1] >> 1U) & 3U);
+}
+
+// "a FLAC file" and the like; nullptr for empty and unknown. For
+// mpeg_frame, what the bytes show, which is not a kind of file.
 inline const char* file_kind_name(FileKind kind)
 {
     switch (kind) {
@@ -125,7 +142,7 @@ inline const char* file_kind_name(FileKind kind)
     case FileKind::id3:
         return "an MP3 file (ID3 tag)";
     case FileKind::mpeg_frame:
-        return "MPEG audio (an MP3 file without a tag)";
+        return "an MPEG audio frame sync";
     case FileKind::aiff:
         return "an AIFF file";
     case FileKind::aifc:
@@ -136,6 +153,10 @@ inline const char* file_kind_name(FileKind kind)
         return "a Core Audio file (CAF)";
     case FileKind::mp4:
         return "an MP4/M4A file";
+    case FileKind::quicktime:
+        return "a QuickTime movie (.mov)";
+    case FileKind::three_gp:
+        return "a 3GP file";
     case FileKind::empty:
     case FileKind::unknown:
         break;

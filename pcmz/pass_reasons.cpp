@@ -141,7 +141,7 @@ std::string bad_text_reason(const char* source_path, const PassResult& result)
     return std::string("pcmz: ") + source_path + place + found_text(result.character) + "\n";
 }
 
-std::string container_warning(const char* source_path, const PassResult& result)
+std::string container_warning(const char* source_path, const PassResult& result, const std::string& pipeline_step)
 {
     if (result.container == nullptr) {
         return {};
@@ -150,6 +150,10 @@ std::string container_warning(const char* source_path, const PassResult& result)
                        ", not raw samples; its bytes are converted as they are, header included. ";
     if (std::strcmp(result.container, io::file_kind_name(io::FileKind::wav)) != 0) {
         return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
+    }
+    if (!pipeline_step.empty()) {
+        return line + "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | " +
+               pipeline_step + "\n";
     }
     std::string raw = with_extension(source_path, ".raw");
     if (raw == source_path) {

@@ -15,8 +15,10 @@ namespace pcmz {
 std::string bad_text_reason(const char* source_path, const PassResult& result);
 
 // For a binary sample source that is a container file: what it is and how
-// to take its samples out.
-std::string container_warning(const char* source_path, const PassResult& result);
+// to take its samples out. For a source that is a stream, `pipeline_step`
+// is this run's pcmz command as a step of a pipeline (reading `-`), which
+// riffpeel is then put before.
+std::string container_warning(const char* source_path, const PassResult& result, const std::string& pipeline_step = {});
 
 } // namespace pcmz
 

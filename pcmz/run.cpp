@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 
+#include "command_words.h"
 #include "conversion.h"
 #include "destination_outcome.h"
 #include "pass_reasons.h"
@@ -76,6 +78,9 @@ struct RunOutcome {
     int source_error = 0; // the system's error number, where it has one
     platform::DestinationOutcome destination;
     PassResult pass; // what the pass said of the source
+    // For a source that is a stream: this run as a step of a pipeline, for
+    // the container warning.
+    std::string pipeline_step;
 };
 
 void report_source_fault(const platform::Messages& messages, const platform::RunPaths& paths, const RunOutcome& outcome)
@@ -115,7 +120,7 @@ platform::SourceEnd source_end_of(SourceFault fault)
 ExitStatus report_outcome(const platform::Messages& messages, const platform::RunPaths& paths,
                           const RunOutcome& outcome)
 {
-    std::fputs(container_warning(paths.source, outcome.pass).c_str(), stderr);
+    std::fputs(container_warning(paths.source, outcome.pass, outcome.pipeline_step).c_str(), stderr);
     report_source_fault(messages, paths, outcome);
     platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
     const ExitStatus status = platform::run_status(source_end_of(outcome.source), outcome.destination);
@@ -139,6 +144,14 @@ SourceFault source_fault_of(PassStatus status)
         break;
     }
     return SourceFault::none;
+}
+
+// This run's command as a step of a pipeline, reading standard input.
+std::string pipeline_step(const ConversionMode& mode, const char* destination_path)
+{
+    const auto letter = [](Form form) { return form == Form::binary ? " b" : " t"; };
+    return std::string("pcmz ") + (mode.direction == Direction::encode ? "e" : "d") + letter(mode.source_form) + " -" +
+           letter(mode.destination_form) + " " + shell_word(destination_path);
 }
 
 // Opens both files, runs the pass and closes both, noting every fault.
@@ -170,6 +183,9 @@ RunOutcome convert(const ConversionMode& mode, const platform::RunPaths& paths)
         return outcome;
     }
 
+    if (reads_as_stream(paths.source, source.identity.kind == platform::FileKind::regular)) {
+        outcome.pipeline_step = pipeline_step(mode, paths.destination);
+    }
     platform::FileSource source_bytes(source);
     platform::FileSink destination_bytes(destination);
     outcome.pass = run_pass(mode, source_bytes, destination_bytes, *buffers);

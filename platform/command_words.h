@@ -41,4 +41,13 @@ inline std::string with_extension(const std::string& path, const std::string& ex
     return (has_extension ? path.substr(0, dot) : path) + extension;
 }
 
+// Whether a suggested command could not read the source named `path` again:
+// standard input, a name of a descriptor or a device, or anything but a
+// regular file (a pipe, a FIFO). Such a source is converted by a step of the
+// pipeline it comes through, not by a command of its own.
+inline bool reads_as_stream(const std::string& path, bool regular_file)
+{
+    return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
+}
+
 #endif

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "command_words.h"
 #include "destination_outcome.h"
 #include "run_files.h"
 #include "wav_chunks.h"
@@ -51,6 +52,7 @@ void report_source_fault(const platform::Messages& messages, const platform::Run
         return;
     case SourceFault::no_data_chunk:
         platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
+        std::fputs(no_data_reason(paths.source, outcome.location).c_str(), stderr);
         return;
     case SourceFault::read_error:
         platform::print_message(messages, "The source file %s could not be read\n", paths.source);
@@ -138,8 +140,15 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
     platform::print_message(messages, "The output file %s was opened\n", paths.destination);
 
     platform::FileSink destination_bytes(destination);
-    const CopyResult copied = copy_data_bytes(source_bytes, destination_bytes, outcome.location.data_size, buffer);
-    std::fputs(format_warning(paths.source, outcome.location).c_str(), stderr);
+    const RunNames names{paths.source, paths.destination,
+                         reads_as_stream(paths.source, source.identity.kind == platform::FileKind::regular)};
+    // A file named on the command line is read to its end, to tell a size
+    // that wrapped around 4 GiB from chunks after the data; standard input
+    // is left where the data ends, for whatever reads it next.
+    const PastTheData past = names.source_is_stream ? PastTheData::unread : PastTheData::counted;
+    const CopyResult copied = copy_data_chunk(source_bytes, destination_bytes, outcome.location, buffer, past);
+    std::fputs(format_warning(names, outcome.location).c_str(), stderr);
+    std::fputs(left_over_warning(names, outcome.location, copied).c_str(), stderr);
     if (copied.status == CopyStatus::read_error) {
         outcome.source = SourceFault::read_error;
         outcome.source_error = source_bytes.error();

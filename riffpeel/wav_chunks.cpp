@@ -25,12 +25,14 @@ ReadOutcome read_bytes(io::ByteSource& source, unsigned char* bytes, std::size_t
     return io::read_full(source, bytes, count);
 }
 
-// Reads and drops `count` bytes: forward only, so a pipe works too.
-ReadEnd skip_bytes(io::ByteSource& source, std::uint64_t count, BlockBuffer& buffer)
+// Reads and drops `count` bytes: forward only, so a pipe works too. Adds
+// the bytes it read to `position`.
+ReadEnd skip_bytes(io::ByteSource& source, std::uint64_t count, BlockBuffer& buffer, std::uint64_t& position)
 {
     while (count > 0) {
         const std::size_t want = count < buffer.size ? static_cast<std::size_t>(count) : buffer.size;
         const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), want);
+        position += outcome.got;
         if (outcome.end != ReadEnd::complete) {
             return outcome.end;
         }
@@ -55,6 +57,7 @@ std::uint64_t little_endian(const unsigned char* bytes, int count)
 
 struct Ds64 {
     bool present = false;
+    std::uint64_t riff_size = 0;
     std::uint64_t data_size = 0;
 };
 
@@ -63,7 +66,13 @@ std::uint64_t data_chunk_count(std::uint32_t size, const Ds64& ds64)
     if (size != size_placeholder) {
         return size;
     }
-    return ds64.present ? ds64.data_size : data_to_end;
+    // ffmpeg streaming RF64 to a pipe leaves both 64-bit sizes 0: a file
+    // with a RIFF size of 0 holds nothing, not even its header, so those are
+    // placeholders too.
+    if (!ds64.present || (ds64.riff_size == 0 && ds64.data_size == 0)) {
+        return data_to_end;
+    }
+    return ds64.data_size;
 }
 
 WavLocation walk_ended(WavLocation walked, WavStatus status)
@@ -83,6 +92,7 @@ WavFormat format_of(const unsigned char* body, std::size_t count)
     format.tag = static_cast<std::uint16_t>(little_endian(body, 2));
     format.channels = static_cast<std::uint16_t>(little_endian(body + 2, 2));
     format.rate = static_cast<std::uint32_t>(little_endian(body + 4, 4));
+    format.block_align = static_cast<std::uint16_t>(little_endian(body + 12, 2));
     format.bits = static_cast<std::uint16_t>(little_endian(body + 14, 2));
     if (format.tag == extensible_tag && count >= fmt_extended_bytes && little_endian(body + 16, 2) >= 22) {
         format.has_extension = true;
@@ -92,9 +102,150 @@ WavFormat format_of(const unsigned char* body, std::size_t count)
     return format;
 }
 
-WavStatus chunk_body_status(ReadEnd end)
+// A walk that the source ended, or failed, inside the body of the chunk
+// whose header `walked.walk_end` holds.
+WavLocation chunk_body_ended(WavLocation walked, ReadEnd end, std::uint64_t position)
 {
-    return end == ReadEnd::failed ? WavStatus::read_error : WavStatus::no_data_chunk;
+    if (end == ReadEnd::failed) {
+        return walk_ended(walked, WavStatus::read_error);
+    }
+    WalkEnd& at = walked.walk_end;
+    at.source_bytes = position;
+    // Only a missing pad byte after the last chunk: the chunk is whole.
+    at.cut = position < at.offset + chunk_header_bytes + at.size;
+    return walk_ended(walked, WavStatus::no_data_chunk);
+}
+
+// Four bytes that can be a chunk identifier: printable ASCII, as every
+// registered one is.
+bool may_be_id(const unsigned char* bytes)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (bytes[i] < 0x20 || bytes[i] > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Follows the bytes after a data chunk as chunks, fed block by block: are
+// they whole chunks, each a header with an identifier, a body of its
+// declared size and a pad byte after an odd one, up to the end? The pad
+// byte of the last chunk may be missing, and so may the data chunk's own,
+// which `pad_first` expects.
+class ChunkChain {
+public:
+    explicit ChunkChain(bool pad_first) : body_left_(pad_first ? 1 : 0), pad_pending_(pad_first) {}
+
+    void feed(const unsigned char* bytes, std::size_t count)
+    {
+        while (count > 0 && !broken_) {
+            if (body_left_ > 0) {
+                const std::size_t take = body_left_ < count ? static_cast<std::size_t>(body_left_) : count;
+                body_left_ -= take;
+                bytes += take;
+                count -= take;
+                continue;
+            }
+            header_[header_got_++] = *bytes++;
+            --count;
+            if (header_got_ == chunk_header_bytes) {
+                header_got_ = 0;
+                broken_ = !may_be_id(header_);
+                const std::uint64_t size = little_endian(header_ + 4, 4);
+                body_left_ = size + (size & 1U);
+                pad_pending_ = (size & 1U) != 0;
+            }
+        }
+    }
+
+    bool whole() const
+    {
+        return !broken_ && header_got_ == 0 && (body_left_ == 0 || (body_left_ == 1 && pad_pending_));
+    }
+
+private:
+    unsigned char header_[chunk_header_bytes] = {};
+    std::size_t header_got_ = 0;
+    std::uint64_t body_left_;
+    bool pad_pending_;
+    bool broken_ = false;
+};
+
+// The bytes after a data chunk of `data_size` bytes, followed whether or
+// not the writer put the data chunk's pad byte.
+struct ChainAfterData {
+    ChunkChain padded;
+    ChunkChain unpadded{false};
+
+    explicit ChainAfterData(std::uint64_t data_size) : padded((data_size & 1U) != 0) {}
+
+    void feed(const unsigned char* bytes, std::size_t count)
+    {
+        padded.feed(bytes, count);
+        unpadded.feed(bytes, count);
+    }
+    bool whole() const { return padded.whole() || unpadded.whole(); }
+};
+
+bool write_block(io::ByteSink& destination, const unsigned char* bytes, std::size_t count, CopyResult& result)
+{
+    if (count != 0 && !destination.write_all(bytes, count)) {
+        result.status = CopyStatus::write_error;
+        result.write_failed = true;
+        return false;
+    }
+    result.copied += count;
+    return true;
+}
+
+// Past sox's placeholder size: one buffer of what follows shows whether it
+// is the file's last chunks or more of the stream's audio.
+void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, std::uint64_t data_size,
+                           BlockBuffer& buffer, CopyResult& result)
+{
+    const ReadOutcome ahead = read_bytes(source, buffer.bytes.get(), buffer.size);
+    if (ahead.end == ReadEnd::ended) {
+        ChainAfterData chain(data_size);
+        chain.feed(buffer.bytes.get(), ahead.got);
+        if (chain.whole()) {
+            return;
+        }
+    }
+    const std::uint64_t before = result.copied;
+    if (!write_block(destination, buffer.bytes.get(), ahead.got, result)) {
+        result.status = ahead.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
+        return;
+    }
+    if (ahead.end == ReadEnd::failed) {
+        result.status = CopyStatus::read_error;
+    } else if (ahead.end == ReadEnd::complete) {
+        const CopyResult rest = copy_data_bytes(source, destination, data_to_end, buffer);
+        result.status = rest.status;
+        result.copied += rest.copied;
+        result.write_failed = rest.write_failed;
+    }
+    result.past_placeholder = result.copied - before;
+}
+
+// Reads the rest of the source and counts it, unless it is a chain of
+// chunks. A read that fails leaves the count at 0: the data was copied whole,
+// and only the count is not known.
+std::uint64_t count_left_over(io::ByteSource& source, std::uint64_t data_size, BlockBuffer& buffer)
+{
+    ChainAfterData chain(data_size);
+    std::uint64_t count = 0;
+    for (;;) {
+        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), buffer.size);
+        if (outcome.end == ReadEnd::failed) {
+            return 0;
+        }
+        chain.feed(buffer.bytes.get(), outcome.got);
+        count += outcome.got;
+        if (outcome.end == ReadEnd::ended) {
+            return chain.whole() ? 0 : count;
+        }
+    }
 }
 
 } // namespace
@@ -126,6 +277,8 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
     }
 
     Ds64 ds64;
+    std::uint64_t position = riff_header_bytes;
+    WalkEnd& at = walked.walk_end;
     for (;;) {
         unsigned char chunk[chunk_header_bytes];
         outcome = read_bytes(source, chunk, sizeof chunk);
@@ -135,12 +288,20 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
         if (outcome.end == ReadEnd::ended) {
             // Ending between two chunks is a complete list without data;
             // ending inside a chunk header is a cut-off file.
+            at.source_bytes = position + outcome.got;
             return walk_ended(walked, outcome.got == 0 ? WavStatus::no_data_chunk : WavStatus::not_wav);
         }
         const auto size = static_cast<std::uint32_t>(little_endian(chunk + 4, 4));
+        at.has_chunk = true;
+        std::memcpy(at.id, chunk, sizeof at.id);
+        at.offset = position;
+        at.size = size;
+        position += chunk_header_bytes;
         if (is_id(chunk, "data")) {
             walked.status = WavStatus::found;
             walked.data_size = data_chunk_count(size, ds64);
+            walked.data_offset = position;
+            walked.stream_placeholder = walked.data_size == stream_placeholder_size(walked.format.block_align);
             return walked;
         }
         // At most 2^32: no overflow in 64 bits.
@@ -148,10 +309,12 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
         if (has_ds64_sizes && is_id(chunk, "ds64") && size >= ds64_sizes_bytes) {
             unsigned char sizes[ds64_sizes_bytes];
             outcome = read_bytes(source, sizes, sizeof sizes);
+            position += outcome.got;
             if (outcome.end != ReadEnd::complete) {
-                return walk_ended(walked, chunk_body_status(outcome.end));
+                return chunk_body_ended(walked, outcome.end, position);
             }
             ds64.present = true;
+            ds64.riff_size = little_endian(sizes, 8);
             ds64.data_size = little_endian(sizes + 8, 8);
             body -= sizeof sizes;
         }
@@ -162,15 +325,16 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
             unsigned char fields[fmt_extended_bytes];
             const std::size_t want = size < sizeof fields ? size : sizeof fields;
             outcome = read_bytes(source, fields, want);
+            position += outcome.got;
             if (outcome.end != ReadEnd::complete) {
-                return walk_ended(walked, chunk_body_status(outcome.end));
+                return chunk_body_ended(walked, outcome.end, position);
             }
             walked.format = format_of(fields, want);
             body -= want;
         }
-        const ReadEnd skipped = skip_bytes(source, body, buffer);
+        const ReadEnd skipped = skip_bytes(source, body, buffer, position);
         if (skipped != ReadEnd::complete) {
-            return walk_ended(walked, chunk_body_status(skipped));
+            return chunk_body_ended(walked, skipped, position);
         }
     }
 }
@@ -196,6 +360,24 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
         if (outcome.end == ReadEnd::ended) {
             return result;
         }
+    }
+    return result;
+}
+
+CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
+                           BlockBuffer& buffer, PastTheData past)
+{
+    CopyResult result = copy_data_bytes(source, destination, location.data_size, buffer);
+    // A source that ended inside the data has nothing after it, and must
+    // not be read again.
+    if (result.status != CopyStatus::complete || location.data_size == data_to_end ||
+        result.copied < location.data_size) {
+        return result;
+    }
+    if (location.stream_placeholder) {
+        copy_past_placeholder(source, destination, location.data_size, buffer, result);
+    } else if (past == PastTheData::counted) {
+        result.left_over = count_left_over(source, location.data_size, buffer);
     }
     return result;
 }

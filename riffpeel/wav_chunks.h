@@ -27,6 +27,7 @@ struct WavFormat {
     std::uint16_t tag = 0; // 1 PCM, 3 float, 6 A-law, 7 mu-law, 0xFFFE extensible...
     std::uint16_t channels = 0;
     std::uint32_t rate = 0;
+    std::uint16_t block_align = 0; // bytes per frame, for the packed formats
     std::uint16_t bits = 0;
     // For the extensible tag, when its 22-byte extension is there.
     bool has_extension = false;
@@ -36,11 +37,29 @@ struct WavFormat {
 
 inline constexpr std::size_t wav_head_bytes = 12;
 
+// Where a walk that found no data chunk stopped, for the reason that says so.
+struct WalkEnd {
+    std::uint64_t source_bytes = 0; // how many bytes the source held
+    bool has_chunk = false;         // whether any chunk header was read
+    // The last chunk whose header was read: its identifier, the offset of its
+    // header and the size it declares.
+    unsigned char id[4] = {};
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    bool cut = false; // the source ended inside that chunk's body
+};
+
 struct WavLocation {
     WavStatus status = WavStatus::not_wav;
     // Bytes to copy when found: the data chunk's size, the 64-bit size from
     // ds64 for an RF64/BW64 data chunk marked 0xFFFFFFFF, or data_to_end.
     std::uint64_t data_size = 0;
+    // When found: the offset of the data chunk's body in the source.
+    std::uint64_t data_offset = 0;
+    // The data size is the placeholder that sox writes when it streams a
+    // WAV file of a length it does not know (see stream_placeholder_size).
+    bool stream_placeholder = false;
+    WalkEnd walk_end; // for no_data_chunk
     WavFormat format;
     // The source's first bytes, as many as it has up to the header's 12:
     // they tell what a file that is not a WAV file is.
@@ -54,6 +73,17 @@ struct WavLocation {
 // never came back to fill in the size; no finished RIFF file can hold a
 // data chunk of exactly 0xFFFFFFFF bytes, since its RIFF size would not fit.
 inline constexpr std::uint64_t data_to_end = UINT64_MAX;
+
+// The data size that sox writes when it streams to a pipe: 0x7FFFF000
+// rounded down to a whole frame. Unlike 0xFFFFFFFF it is a size a finished
+// file could have, so it is taken for a placeholder only where more bytes
+// follow it that are not chunks; sox keeps writing audio past it once the
+// stream outgrows 2 GiB.
+inline constexpr std::uint64_t stream_placeholder_size(std::uint16_t block_align)
+{
+    constexpr std::uint64_t placeholder = 0x7FFFF000U;
+    return block_align == 0 ? placeholder : placeholder - placeholder % block_align;
+}
 
 // The size of the buffer that the walk skips through and the copy moves data
 // through, and so of every read and write the copy asks for; the programs'
@@ -90,6 +120,11 @@ struct CopyResult {
     CopyStatus status = CopyStatus::complete;
     std::uint64_t copied = 0;  // bytes written to the destination
     bool write_failed = false; // for write_error, and with read_error when both failed
+    // copy_data_chunk only: bytes copied past a placeholder size, and bytes
+    // after the declared data that are not a chain of chunks (counted only
+    // when asked to look past the data) and were not copied.
+    std::uint64_t past_placeholder = 0;
+    std::uint64_t left_over = 0;
 };
 
 // Copies at most `count` bytes from the source's current position to the
@@ -97,6 +132,23 @@ struct CopyResult {
 // first is not an error. The destination is not flushed: closing it is the
 // caller's, and so is checking that close.
 CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer);
+
+// What to do with the bytes after the declared data, besides those after a
+// placeholder size.
+enum class PastTheData {
+    unread,  // leave them unread: a stream may hold more for another reader
+    counted, // read them to the end, and count them unless they are chunks
+};
+
+// Copies the data chunk that find_data_chunk found, from where it left the
+// source. Where the size is sox's stream placeholder and more bytes follow
+// that are not whole chunks to the end of the source (as far as one buffer
+// shows), they are audio and are copied too, to the end. Otherwise the
+// declared size is copied, and with PastTheData::counted the rest of the
+// source is read and, when it is not a chain of whole chunks, counted in
+// left_over: the sign of sizes that wrapped around 4 GiB.
+CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
+                           BlockBuffer& buffer, PastTheData past);
 
 } // namespace riffpeel
 

@@ -17,11 +17,52 @@ enum FormatTag : std::uint16_t {
     alaw_tag = 6,
     mulaw_tag = 7,
     ima_adpcm_tag = 0x11,
+    yamaha_adpcm_tag = 0x20,
     gsm_tag = 0x31,
+    g723_1_tag = 0x42,
+    g726_tag = 0x45,
     mpeg_tag = 0x50,
     mp3_tag = 0x55,
+    aac_tag = 0xFF,
+    wma1_tag = 0x160,
+    wma2_tag = 0x161,
+    g722_tag = 0x28F,
+    ac3_tag = 0x2000,
+    dts_tag = 0x2001,
     extensible_tag = 0xFFFE,
 };
+
+// The tags whose names riffpeel knows, with what they are called.
+struct TagName {
+    std::uint16_t tag;
+    const char* name;
+};
+constexpr TagName coded_formats[] = {
+    {ms_adpcm_tag, "Microsoft ADPCM"},
+    {ima_adpcm_tag, "IMA ADPCM"},
+    {yamaha_adpcm_tag, "Yamaha ADPCM"},
+    {gsm_tag, "GSM 6.10"},
+    {g723_1_tag, "G.723.1"},
+    {g726_tag, "G.726 ADPCM"},
+    {mpeg_tag, "MPEG audio layer I or II"},
+    {mp3_tag, "MP3"},
+    {aac_tag, "AAC"},
+    {wma1_tag, "WMA version 1"},
+    {wma2_tag, "WMA version 2"},
+    {g722_tag, "G.722 ADPCM"},
+    {ac3_tag, "AC-3"},
+    {dts_tag, "DTS"},
+};
+
+const char* coded_format_name(std::uint16_t tag)
+{
+    for (const TagName& known : coded_formats) {
+        if (known.tag == tag) {
+            return known.name;
+        }
+    }
+    return nullptr;
+}
 
 // Four bytes of an identifier as text, with anything unprintable as '?'.
 std::string identifier(const unsigned char* bytes)
@@ -58,16 +99,28 @@ std::string what_the_head_shows(const WavLocation& location)
         return "the file is empty";
     case io::FileKind::wav:
         return "the file ends inside a chunk header";
-    case io::FileKind::riff_form:
-        return "it is a " + identifier(location.head) + " file of form '" + identifier(form) + "', not 'WAVE'";
+    case io::FileKind::riff_form: {
+        const std::string container = identifier(location.head);
+        return std::string(container == "RF64" ? "it is an " : "it is a ") + container + " file of form '" +
+               identifier(form) + "', not 'WAVE'";
+    }
     case io::FileKind::rifx:
         if (identifier(form) == "WAVE") {
             return "it is a big-endian WAV file (RIFX), which riffpeel does not read; sox can make a little-endian WAV "
                    "file of it";
         }
         return "it is a big-endian RIFF file (RIFX) of form '" + identifier(form) + "'";
-    case io::FileKind::mpeg_frame:
-        return std::string("it looks like ") + io::file_kind_name(kind) + "; sox or ffmpeg can make a WAV file of it";
+    case io::FileKind::mpeg_frame: {
+        // Only a guess: raw samples begin so too.
+        static constexpr const char* files[] = {"", "an MP1 file", "an MP2 file", "an MP3 file"};
+        const unsigned layer = io::mpeg_audio_layer(location.head);
+        return "it begins with " + first_bytes(location) + ", " + io::file_kind_name(kind) + " of layer " +
+               std::string(layer == 1   ? "I"
+                           : layer == 2 ? "II"
+                                        : "III") +
+               ", as " + files[layer] + " without a tag does, though raw samples may begin so too; if it is " +
+               files[layer] + ", sox or ffmpeg can make a WAV file of it";
+    }
     case io::FileKind::unknown:
         if (location.head_count < wav_head_bytes) {
             return "it holds only " + std::to_string(location.head_count) + " bytes, fewer than a WAV header's " +
@@ -104,18 +157,11 @@ std::string encoding_name(std::uint16_t tag, std::uint16_t bits, std::uint16_t v
         return "A-law";
     case mulaw_tag:
         return "mu-law";
-    case ms_adpcm_tag:
-        return "Microsoft ADPCM";
-    case ima_adpcm_tag:
-        return "IMA ADPCM";
-    case gsm_tag:
-        return "GSM 6.10";
-    case mpeg_tag:
-        return "MPEG audio";
-    case mp3_tag:
-        return "MP3";
     default:
         break;
+    }
+    if (const char* coded = coded_format_name(tag)) {
+        return coded;
     }
     char name[32];
     std::snprintf(name, sizeof name, "format 0x%04X", static_cast<unsigned>(tag));
@@ -133,6 +179,98 @@ std::string format_name(const WavFormat& format)
     return encoding_name(format.subformat, format.bits, format.valid_bits) + " (WAVE_FORMAT_EXTENSIBLE)";
 }
 
+// The tools riffpeel suggests for making 16-bit PCM.
+enum class Converter { none, sox, ffmpeg };
+
+// What sox reads in a WAV file: PCM of whole bytes, float, the two laws and
+// its three codecs, and of the extensible forms only the unpadded ones.
+bool sox_reads(std::uint16_t tag, std::uint16_t bits)
+{
+    switch (tag) {
+    case pcm_tag:
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case float_tag:
+        return bits == 32 || bits == 64;
+    case alaw_tag:
+    case mulaw_tag:
+    case ms_adpcm_tag:
+    case ima_adpcm_tag:
+    case gsm_tag:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What ffmpeg reads: all of that, PCM of any width, padded samples, and the
+// coded formats named above.
+bool ffmpeg_reads(std::uint16_t tag, std::uint16_t bits)
+{
+    if (tag == pcm_tag) {
+        return bits > 0 && bits <= 32;
+    }
+    return sox_reads(tag, bits) || coded_format_name(tag) != nullptr;
+}
+
+Converter converter_for(const WavLocation& location)
+{
+    const WavFormat& format = location.format;
+    std::uint16_t tag = format.tag;
+    bool padded = false;
+    if (tag == extensible_tag) {
+        if (!format.has_extension) {
+            return Converter::none;
+        }
+        tag = format.subformat;
+        padded = format.valid_bits != format.bits;
+    }
+    // sox reads RIFF and RF64, not BW64.
+    const bool bw64 = identifier(location.head) == "BW64";
+    if (!bw64 && !padded && sox_reads(tag, format.bits)) {
+        return Converter::sox;
+    }
+    return ffmpeg_reads(tag, format.bits) ? Converter::ffmpeg : Converter::none;
+}
+
+// A path as a word of a suggested command, where one that begins with '-'
+// would be taken for an option.
+std::string command_path(const std::string& path)
+{
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+// The command that makes 16-bit PCM of the source: from the file into a WAV
+// file beside it, or for a stream, as a step of the pipeline before riffpeel
+// (what wrote the stream stands as "...").
+std::string conversion_command(const RunNames& names, Converter converter)
+{
+    if (names.source_is_stream) {
+        const std::string step = converter == Converter::sox ? "sox -D -t wav - -b 16 -e signed-integer -t wav -"
+                                                             : "ffmpeg -i - -c:a pcm_s16le -f wav -";
+        return "... | " + step + " | riffpeel - " + shell_word(names.destination);
+    }
+    const std::string source = command_path(names.source);
+    const std::string converted = shell_word(with_extension(source, "-16bit.wav"));
+    if (converter == Converter::sox) {
+        return "sox -D " + shell_word(source) + " -b 16 -e signed-integer " + converted;
+    }
+    return "ffmpeg -i " + shell_word(source) + " -c:a pcm_s16le " + converted;
+}
+
+// An identifier as it reads in a reason: four letters or digits as they
+// are, anything else quoted, so that a space shows.
+std::string chunk_name(const unsigned char* id)
+{
+    std::string text = identifier(id);
+    for (const char c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!plain) {
+            return "'" + text + "'";
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 std::string not_wav_reason(const char* source_path, const WavLocation& location)
@@ -143,17 +281,66 @@ std::string not_wav_reason(const char* source_path, const WavLocation& location)
     return std::string("riffpeel: ") + source_path + ": " + what_the_head_shows(location) + "\n";
 }
 
-std::string format_warning(const char* source_path, const WavLocation& location)
+std::string no_data_reason(const char* source_path, const WavLocation& location)
+{
+    if (location.status != WavStatus::no_data_chunk) {
+        return {};
+    }
+    const WalkEnd& at = location.walk_end;
+    const std::string end = std::to_string(at.source_bytes);
+    std::string what;
+    if (!at.has_chunk) {
+        what = "the file ends at byte " + end + ", after the WAVE header, with no chunks";
+    } else if (at.cut) {
+        what = "chunk " + chunk_name(at.id) + " at byte " + std::to_string(at.offset) + " declares " +
+               std::to_string(at.size) + " bytes; the file ends at byte " + end;
+    } else {
+        what = "the file ends at byte " + end + " with no data chunk; its last chunk is " + chunk_name(at.id) +
+               " at byte " + std::to_string(at.offset);
+    }
+    return std::string("riffpeel: ") + source_path + ": " + what + "\n";
+}
+
+std::string format_warning(const RunNames& names, const WavLocation& location)
 {
     const WavFormat& format = location.format;
     if (location.status != WavStatus::found || !format.present || is_16_bit_pcm(format)) {
         return {};
     }
     const std::string channels = std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
-    return std::string("riffpeel: warning: ") + source_path + " holds " + format_name(format) + ", " + channels + ", " +
-           std::to_string(format.rate) +
-           " Hz, not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: sox " + shell_word(source_path) +
-           " -b 16 -e signed-integer " + shell_word(with_extension(source_path, "-16bit.wav")) + "\n";
+    std::string line = std::string("riffpeel: warning: ") + names.source + " holds " + format_name(format) + ", " +
+                       channels + ", " + std::to_string(format.rate) +
+                       " Hz, not 16-bit PCM; its bytes are copied as they are. ";
+    const Converter converter = converter_for(location);
+    if (converter == Converter::none) {
+        return line + "Neither sox nor ffmpeg is known to read it.\n";
+    }
+    return line + "16-bit PCM of it: " + conversion_command(names, converter) + "\n";
+}
+
+std::string left_over_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied)
+{
+    if (copied.left_over == 0) {
+        return {};
+    }
+    constexpr std::uint64_t four_gib = std::uint64_t{1} << 32U;
+    const std::uint64_t file_bytes = location.data_offset + location.data_size + copied.left_over;
+    std::string line = std::string("riffpeel: warning: ") + names.source + ": " + std::to_string(copied.left_over) +
+                       " more bytes follow the " + std::to_string(location.data_size) +
+                       " that its data chunk declares, and they are not chunks: they look like audio";
+    if (file_bytes > four_gib) {
+        line += ", of a file over 4 GiB whose sizes wrapped around at 32 bits";
+    }
+    line += ". Only the declared bytes are copied";
+#ifndef _WIN32
+    // tail counts from 1.
+    line += "; all of them, from the data chunk's start to the file's end: tail -c +" +
+            std::to_string(location.data_offset + 1) + " " + shell_word(command_path(names.source));
+    if (std::string(names.destination) != "-") {
+        line += " > " + shell_word(names.destination);
+    }
+#endif
+    return line + "\n";
 }
 
 } // namespace riffpeel

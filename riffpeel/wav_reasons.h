@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The lines riffpeel adds on standard error: why a source is not a WAV file,
-// and a warning when its data is not 16-bit integer PCM. Each is a whole
-// line, program name first and newline last, or empty when there is
+// The lines riffpeel adds on standard error: why a source is not a WAV file
+// or has no data chunk, a warning when its data is not 16-bit integer PCM,
+// and one when more bytes follow the data than its size says. Each is a
+// whole line, program name first and newline last, or empty when there is
 // nothing to say.
 #ifndef RIFFPEEL_WAV_REASONS_H
 #define RIFFPEEL_WAV_REASONS_H
@@ -12,14 +13,31 @@
 
 namespace riffpeel {
 
+// The run's two paths as given, and whether the source is a stream, which a
+// suggested command could not read again: `-`, a name in /dev, a pipe, a
+// FIFO, a device.
+struct RunNames {
+    const char* source = "";
+    const char* destination = "";
+    bool source_is_stream = false;
+};
+
 // For a walk that ended in not_wav: what the file is, when its first bytes
 // tell.
 std::string not_wav_reason(const char* source_path, const WavLocation& location);
 
+// For a walk that ended in no_data_chunk: where the chunks ended.
+std::string no_data_reason(const char* source_path, const WavLocation& location);
+
 // For a walk that found the data: when its fmt chunk says it is not 16-bit
-// integer PCM, the format, channels and rate, and the sox command that makes
-// 16-bit PCM of it.
-std::string format_warning(const char* source_path, const WavLocation& location);
+// integer PCM, the format, channels and rate, and the command that makes
+// 16-bit PCM of it (sox's, or ffmpeg's for what sox cannot read), in a
+// pipeline before riffpeel for a stream.
+std::string format_warning(const RunNames& names, const WavLocation& location);
+
+// For a copy that left bytes after the declared data that are not chunks:
+// how many, and how to take all of them.
+std::string left_over_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied);
 
 } // namespace riffpeel
 

@@ -4,6 +4,7 @@
 // there.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,7 +70,7 @@ TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
     EXPECT_EQ(run.output, as_printed(riffpeel_banner + opened));
     EXPECT_EQ(run.errors,
               as_printed("riffpeel: warning: in.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are "
-                         "copied as they are. 16-bit PCM of it: sox in.wav -b 16 -e signed-integer in-16bit.wav\n"));
+                         "copied as they are. 16-bit PCM of it: sox -D in.wav -b 16 -e signed-integer in-16bit.wav\n"));
     EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
 
     write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", "abcd")}));
@@ -89,42 +90,242 @@ TEST_F(DiagnosticLines, RiffpeelFormatWarningAndNotWavReason)
     EXPECT_FALSE(fs::exists(dir / "new.raw"));
 }
 
-// The warning's sox command, run as printed, makes a file that riffpeel
-// copies without a warning.
-TEST_F(DiagnosticLines, TheSuggestedSoxCommandMakes16BitPcm)
+// A walk without a data chunk says where it ended; audio past the declared
+// size of a file is counted, and the command given for all of it runs as
+// printed. Nothing on standard output changes.
+TEST_F(DiagnosticLines, RiffpeelNoDataReasonAndLeftOverWarning)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the sox commands here are run by a POSIX shell";
-#endif
-    if (std::system("sox --version > /dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "sox is not installed";
+    const std::string fmt = chunk("fmt ", fmt_body(1, 1, 8000, 16));
+    write_file(dir / "cut.wav", wav_file("RIFF", {fmt, chunk_declaring("LIST", 26, "INFOIS")}));
+    ProgramRun run = riffpeel({"cut.wav", "new.raw"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.output,
+              as_printed(riffpeel_banner +
+                         "The source file cut.wav was opened\nThe source file cut.wav has no data chunk\n"));
+    EXPECT_EQ(run.errors,
+              as_printed("riffpeel: cut.wav: chunk LIST at byte 36 declares 26 bytes; the file ends at byte 50\n"));
+    EXPECT_FALSE(fs::exists(dir / "new.raw"));
+
+    std::string audio;
+    for (unsigned i = 0; i < 1000; ++i) {
+        audio += static_cast<char>((i * 37U + 11U) & 0xFFU);
     }
-    const struct {
-        const char* options;
-        const char* format;
-    } cases[] = {
-        {"-b 8", "8-bit unsigned PCM"}, {"-b 24 -c 2", "24-bit PCM"}, {"-e floating-point -b 32", "32-bit float"},
-        {"-e mu-law", "mu-law"},        {"-e a-law", "A-law"},        {"-e ima-adpcm", "IMA ADPCM"},
-        {"-b 32 -c 6", "32-bit PCM"},
+    write_file(dir / "-long.wav", wav_file("RIFF", {fmt, chunk_declaring("data", 100, audio)}));
+    run = riffpeel({"-long.wav", "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, as_printed(riffpeel_banner +
+                                     "The source file -long.wav was opened\nThe output file out.raw was opened\n"));
+    EXPECT_EQ(read_file(dir / "out.raw"), audio.substr(0, 100));
+    const std::string warning = "riffpeel: warning: -long.wav: 900 more bytes follow the 100 that its data chunk "
+                                "declares, and they are not chunks: they look like audio. Only the declared bytes "
+                                "are copied";
+#ifndef _WIN32
+    const std::string command = "tail -c +45 ./-long.wav > out.raw";
+    EXPECT_EQ(run.errors, warning + "; all of them, from the data chunk's start to the file's end: " + command + "\n");
+    ASSERT_EQ(std::system(("cd " + quote_argument(utf8_string(dir.path)) + " && " + command).c_str()), 0);
+    EXPECT_EQ(read_file(dir / "out.raw"), audio);
+#else
+    EXPECT_EQ(run.errors, as_printed(warning + "\n"));
+#endif
+
+    // Chunks after the data are no audio, and a stream is not read past it.
+    write_file(dir / "tail.wav", wav_file("RIFF", {fmt, chunk("data", "abc"), chunk("LIST", "INFOISFT")}));
+    run = riffpeel({"tail.wav", "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+#ifndef _WIN32
+    run = run_command("cat ./-long.wav | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(read_file(dir / "out.raw"), audio.substr(0, 100));
+#endif
+}
+
+#ifndef _WIN32
+// A FIFO and a name of standard input are streams too: the warning does not
+// offer to read them again or to write beside them in /dev.
+TEST_F(DiagnosticLines, RiffpeelTakesFifosAndDeviceNamesForStreams)
+{
+    write_file(dir / "in.wav",
+               wav_file("RIFF", {chunk("fmt ", fmt_body(7, 1, 8000, 8) + le_bytes(0, 2)), chunk("data", "abcd")}));
+    const std::string step = "16-bit PCM of it: ... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - "
+                             "out.raw\n";
+    ProgramRun run = run_command(command_line(RIFFPEEL_PROGRAM, {"/dev/stdin", "out.raw"}) + " < in.wav", dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors.substr(run.errors.find("16-bit PCM of it: ")), step) << run.errors;
+    ASSERT_EQ(std::system(("mkfifo " + quote_argument(utf8_string(dir / "in.fifo"))).c_str()), 0);
+    run = run_command("cat in.wav > in.fifo & " + command_line(RIFFPEEL_PROGRAM, {"in.fifo", "out.raw"}) + "; wait",
+                      dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors.substr(run.errors.find("16-bit PCM of it: ")), step) << run.errors;
+    EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
+}
+#endif
+
+#ifndef _WIN32
+// pcmz given a WAV stream puts riffpeel before itself in the pipeline, and
+// the pipeline as printed converts the samples alone.
+TEST_F(DiagnosticLines, PcmzContainerWarningForAStreamRunsAsPrinted)
+{
+    std::string samples;
+    for (unsigned i = 0; i < 400; ++i) {
+        samples += le_bytes((i * 4099U) & 0xFFFFU, 2);
+    }
+    write_file(dir / "in.wav", wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", samples)}));
+    write_file(dir / "in.raw", samples);
+    ProgramRun run =
+        run_command("cat in.wav | " + command_line(PCMZ_PROGRAM, {"e", "b", "-", "t", "my out.txt"}), dir.path);
+    EXPECT_EQ(run.status, 0);
+    const std::string step = "... | riffpeel - - | pcmz e b - t 'my out.txt'";
+    EXPECT_EQ(run.errors, "pcmz: warning: - is a WAV file, not raw samples; its bytes are converted as they are, "
+                          "header included. riffpeel takes the samples out, before pcmz in the pipeline: " +
+                              step + "\n");
+    const std::string pipeline = "cat in.wav | " + command_line(RIFFPEEL_PROGRAM, {"-", "-"}) + " 2> /dev/null | " +
+                                 command_line(PCMZ_PROGRAM, {"e", "b", "-", "t", "my out.txt"});
+    run = run_command(pipeline, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(pcmz({"e", "b", "in.raw", "t", "expected.txt"}).status, 0);
+    EXPECT_EQ(read_file(dir / "my out.txt"), read_file(dir / "expected.txt"));
+}
+#endif
+
+#ifndef _WIN32
+bool tool_installed(const std::string& tool)
+{
+    return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// The command after "16-bit PCM of it: " in a warning, without its line end.
+std::string suggested_command(const std::string& errors)
+{
+    const std::string marker = "16-bit PCM of it: ";
+    const std::size_t at = errors.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = errors.find('\n', at);
+    return errors.substr(at + marker.size(), end - at - marker.size());
+}
+
+// What the suggested commands call the 16-bit copy of a file NAME.wav.
+std::string converted_name(const std::string& name)
+{
+    return name.substr(0, name.size() - 4) + "-16bit.wav";
+}
+
+// 24-bit samples in 32-bit words, the extensible form that sox refuses.
+std::string padded_extensible_wav()
+{
+    const std::string fmt = fmt_body(0xFFFE, 1, 8000, 32) + le_bytes(22, 2) + le_bytes(24, 2) + le_bytes(4, 4) +
+                            std::string("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 16);
+    std::string audio;
+    for (unsigned i = 0; i < 800; ++i) {
+        const std::uint32_t sample = (i * 2654435761U) & 0xFFFFFF00U;
+        audio += le_bytes(sample, 4);
+    }
+    return wav_file("RIFF", {chunk("fmt ", fmt), chunk("data", audio)});
+}
+
+// The warning's command, run as printed, makes a WAV file whose samples,
+// taken out by riffpeel without a warning, are byte for byte what the tool
+// decodes without dither (so the same on every run): sox for what sox
+// reads, ffmpeg for the rest.
+// Printed again for a stream, it runs as a step of the pipeline the source
+// came through. A path that begins with '-' is no option to the tools.
+TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
+{
+    const bool have_sox = tool_installed("sox");
+    const bool have_ffmpeg = tool_installed("ffmpeg");
+    if (!have_sox && !have_ffmpeg) {
+        GTEST_SKIP() << "neither sox nor ffmpeg is installed";
+    }
+    write_file(dir / "padded.wav", padded_extensible_wav());
+    // "{}" stands for the file's name.
+    const auto sox_tone = [](const std::string& options) {
+        return "sox -n -r 8000 " + options + " {} synth 0.2 sine 440";
     };
+    const std::string ffmpeg_tone = "ffmpeg -v error -nostdin -f lavfi -i sine=f=440:d=0.2:r=8000 ";
+    const std::string output = " {}";
+    const struct {
+        const char* tool; // that makes the source and that the warning names
+        std::string make; // into the file named by `name`
+        const char* format;
+        std::string name;
+    } cases[] = {
+        {"sox", sox_tone("-b 8"), "8-bit unsigned PCM", "it's 8-bit.wav"},
+        {"sox", sox_tone("-b 24 -c 2"), "24-bit PCM", "-24-bit.wav"},
+        {"sox", sox_tone("-e floating-point -b 32"), "32-bit float", "float.wav"},
+        {"sox", sox_tone("-e mu-law"), "mu-law", "mu-law.wav"},
+        {"sox", sox_tone("-e ima-adpcm"), "IMA ADPCM", "ima.wav"},
+        {"sox", sox_tone("-b 32 -c 6"), "32-bit PCM", "six.wav"},
+        {"ffmpeg", ffmpeg_tone + "-ar 44100 -c:a libmp3lame" + output, "MP3", "it's mp3.wav"},
+        {"ffmpeg", ffmpeg_tone + "-ar 44100 -c:a mp2" + output, "MPEG audio layer I or II", "-mp2.wav"},
+        {"ffmpeg", ffmpeg_tone + "-ar 48000 -c:a ac3" + output, "AC-3", "ac3.wav"},
+        {"ffmpeg", ffmpeg_tone + "-ar 16000 -c:a g722" + output, "G.722 ADPCM", "g722.wav"},
+        {"ffmpeg", ffmpeg_tone + "-c:a g726" + output, "G.726 ADPCM", "g726.wav"},
+        {"ffmpeg", ffmpeg_tone + "-c:a adpcm_yamaha" + output, "Yamaha ADPCM", "yamaha.wav"},
+        {"ffmpeg", ffmpeg_tone + "-c:a g723_1" + output, "G.723.1", "g723.wav"},
+        {"ffmpeg", ffmpeg_tone + "-ar 44100 -c:a wmav2" + output, "WMA version 2", "wma.wav"},
+        {"ffmpeg", "cat padded.wav > {}", "24-bit PCM in 32-bit words", "-padded.wav"},
+    };
+    const std::string in_dir = "cd " + quote_argument(utf8_string(dir.path)) + " && ";
     for (const auto& c : cases) {
-        const std::string name = std::string("it's ") + c.format + ".wav";
-        const std::string make = "cd " + quote_argument(utf8_string(dir.path)) + " && sox -n -r 8000 " + c.options +
-                                 " " + quote_argument(name) + " synth 0.05 sine 440 2> /dev/null";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
-        ProgramRun run = riffpeel({name, "out.raw"});
-        EXPECT_EQ(run.status, 0) << c.format;
+        if (std::string(c.tool) == "sox" ? !have_sox : !have_ffmpeg) {
+            continue;
+        }
+        const std::string source = "./" + c.name;
+        // The source and what the tool decodes of it without dither, in one
+        // shell, since the shells are what a run under valgrind pays for.
+        std::string make = c.make;
+        make.replace(make.find("{}"), 2, quote_argument(source));
+        const std::string reference =
+            std::string(c.tool) == "sox"
+                ? "sox -D " + quote_argument(source) + " -t raw -e signed -b 16 - > reference.raw"
+                : "ffmpeg -v error -nostdin -i " + quote_argument(source) +
+                      " -f s16le -c:a pcm_s16le - > reference.raw";
+        ASSERT_EQ(std::system((in_dir + "{ " + make + " && " + reference + "; } 2> /dev/null").c_str()), 0) << make;
+        const std::string decoded = read_file(dir / "reference.raw");
+        ASSERT_FALSE(decoded.empty()) << c.name;
+
+        // From the file: a command of its own, and riffpeel on what it made.
+        ProgramRun run = riffpeel({c.name, "out.raw"});
+        EXPECT_EQ(run.status, 0) << c.name;
         EXPECT_NE(run.errors.find(std::string(" holds ") + c.format), std::string::npos) << run.errors;
-        const std::string marker = "16-bit PCM of it: ";
-        const std::size_t at = run.errors.find(marker);
-        ASSERT_NE(at, std::string::npos) << run.errors;
-        const std::string sox = run.errors.substr(at + marker.size(), run.errors.size() - at - marker.size() - 1);
-        const std::string convert = "cd " + quote_argument(utf8_string(dir.path)) + " && " + sox + " 2> /dev/null";
-        ASSERT_EQ(std::system(convert.c_str()), 0) << sox;
-        run = riffpeel({std::string("it's ") + c.format + "-16bit.wav", "out.raw"});
-        EXPECT_EQ(run.status, 0) << c.format;
-        EXPECT_EQ(run.errors, "") << c.format;
+        const std::string command = suggested_command(run.errors);
+        ASSERT_EQ(command.rfind(std::string(c.tool) + (std::string(c.tool) == "sox" ? " -D " : " -i "), 0), 0U)
+            << run.errors;
+        run = run_command(command + " < /dev/null 2> /dev/null && " +
+                              command_line(RIFFPEEL_PROGRAM, {converted_name(source), "out.raw"}),
+                          dir.path);
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.errors, "") << command;
+        EXPECT_TRUE(read_file(dir / "out.raw") == decoded) << command;
+    }
+    // From a stream: the step goes in the pipeline, here after cat.
+    for (const std::string name : {"-24-bit.wav", "it's mp3.wav"}) {
+        if (!fs::exists(dir / name)) {
+            continue;
+        }
+        const std::string feed = "cat " + quote_argument("./" + name);
+        ProgramRun run = run_command(feed + " | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+        EXPECT_EQ(run.status, 0) << name;
+        const std::string command = suggested_command(run.errors);
+        ASSERT_EQ(command.rfind("... | ", 0), 0U) << run.errors;
+        const std::string riffpeel_step = "| riffpeel - out.raw";
+        ASSERT_EQ(command.substr(command.size() - riffpeel_step.size()), riffpeel_step) << command;
+        const std::string pipeline = feed + command.substr(3, command.size() - 3 - riffpeel_step.size()) +
+                                     "2> /dev/null | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"});
+        fs::remove(dir / "out.raw");
+        run = run_command(pipeline, dir.path);
+        EXPECT_EQ(run.status, 0) << pipeline;
+        const std::string reference = name == "-24-bit.wav"
+                                          ? "sox -D ./-24-bit.wav -t raw -e signed -b 16 - 2> /dev/null"
+                                          : "ffmpeg -v error -nostdin -i \"./it's mp3.wav\" -f s16le -c:a pcm_s16le -";
+        ASSERT_EQ(std::system((in_dir + reference + " > reference.raw").c_str()), 0) << reference;
+        EXPECT_TRUE(read_file(dir / "out.raw") == read_file(dir / "reference.raw")) << pipeline;
     }
 }
+#endif
 
 } // namespace

@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::uint64_t four_gib = std::uint64_t{1} << 32;
 constexpr std::size_t kept_tail_bytes = 16;
+const std::string riffpeel_opened =
+    riffpeel_banner + "The source file big.wav was opened\nThe output file out.fifo was opened\n";
 
 // A file of `size` bytes that holds `head` at its start and `tail` at its
 // end, and a hole, which reads as zero bytes, between them.
@@ -179,12 +181,55 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
     const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
     const DrainedBytes out = fifo.finish();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "WAV to Raw ASCII file Conversion Utility\n"
-                          " Written by the riffpeel authors; free to use, copy and modify.\n\n"
-                          "The source file big.wav was opened\n"
-                          "The output file out.fifo was opened\n");
+    EXPECT_EQ(run.output, riffpeel_opened);
     EXPECT_EQ(out.count, data_bytes);
     EXPECT_EQ(out.tail, audio_end);
+}
+
+// sox streaming 16-bit stereo to a pipe: sizes it never fills in, the data
+// size 0x7FFFF000, and then more audio than that, here 11190.272 seconds at
+// 48 kHz. Every byte is copied, from the file and from a pipe.
+TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
+{
+    const std::uint64_t audio_bytes = 2148532224ULL;
+    const std::string audio_end = "end of the audio";
+    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
+                               chunk_declaring("data", 0x7FFFF000U, "");
+    write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, audio_end);
+    for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
+        DrainedFifo fifo(dir / "out.fifo");
+        ASSERT_TRUE(fifo.ready());
+        const std::string command = command_line(RIFFPEEL_PROGRAM, {source, "out.fifo"});
+        const ProgramRun run = run_command(source == "-" ? "cat big.wav | " + command : command, dir.path);
+        const DrainedBytes out = fifo.finish();
+        EXPECT_EQ(run.status, 0) << source;
+        EXPECT_EQ(run.errors, "") << source;
+        EXPECT_EQ(out.count, audio_bytes) << source;
+        EXPECT_EQ(out.tail, audio_end) << source;
+        fs::remove(dir / "out.fifo");
+    }
+}
+
+// sox's WAV file of 4,300,800,000 audio bytes, whose sizes it stores modulo
+// 2^32: the declared bytes are copied, and the rest is counted and said.
+TEST_F(LargeFiles, RiffpeelCountsTheAudioPastASizeThatWrappedAround)
+{
+    const std::uint64_t audio_bytes = 4300800000ULL;
+    const std::uint64_t declared = audio_bytes % four_gib;
+    const std::string header = "RIFF" + le_bytes(declared + 36, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
+                               chunk_declaring("data", static_cast<std::uint32_t>(declared), "");
+    write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, "end");
+    DrainedFifo fifo(dir / "out.fifo");
+    ASSERT_TRUE(fifo.ready());
+    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
+    const DrainedBytes out = fifo.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, riffpeel_opened);
+    EXPECT_EQ(out.count, declared);
+    EXPECT_EQ(run.errors, "riffpeel: warning: big.wav: 4294967296 more bytes follow the 5832704 that its data chunk "
+                          "declares, and they are not chunks: they look like audio, of a file over 4 GiB whose sizes "
+                          "wrapped around at 32 bits. Only the declared bytes are copied; all of them, from the data "
+                          "chunk's start to the file's end: tail -c +45 big.wav > out.fifo\n");
 }
 
 // The same-file check reads the file's status, which a 32-bit build gets

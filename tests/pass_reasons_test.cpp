@@ -117,6 +117,8 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
          "a RIFF file that is not WAVE" + elsewhere},
         {"in.w64", wave64 + std::string(30, '\0'), "a Wave64 file" + elsewhere},
         {"in.au", ".snd" + std::string(30, '\0'), "a Sun/NeXT audio file (.au)" + elsewhere},
+        {"in.mov", le_bytes(0x14000000, 4) + "ftypqt  " + std::string(30, '\0'),
+         "a QuickTime movie (.mov)" + elsewhere},
     };
     for (const auto& c : cases) {
         std::string written;
@@ -125,6 +127,14 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
         EXPECT_EQ(written.size(), c.bytes.size() / 2) << c.path; // converted all the same
         EXPECT_EQ(container_warning(c.path, result), std::string("pcmz: warning: ") + c.path + " is " + c.warning);
     }
+    // A stream cannot be read twice: riffpeel goes before pcmz in its pipeline.
+    const PassResult streamed = encode(true, wav);
+    EXPECT_EQ(container_warning("-", streamed, "pcmz e b - t out.txt"),
+              "pcmz: warning: - is a WAV file, not raw samples; its bytes are converted as they are, header included. "
+              "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | pcmz e b - t "
+              "out.txt\n");
+    EXPECT_EQ(container_warning("-", encode(true, "fLaC" + std::string(40, '\0')), "pcmz e b - b out.cod"),
+              "pcmz: warning: - is a FLAC file" + elsewhere);
 }
 
 TEST(ContainerWarning, NoneForSamplesOrText)

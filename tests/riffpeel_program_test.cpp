@@ -160,12 +160,14 @@ TEST_F(RiffpeelProgram, CopiesTheAudioOfFilesThatSoxAndFfmpegWrite)
         {"ffmpeg", ffmpeg + s16 + "-rf64 always out.wav"},                           // RF64 with ds64
         {"ffmpeg", ffmpeg + s16 + "-rf64 auto out.wav"},                             // JUNK before fmt
         {"ffmpeg", ffmpeg + s16 + "-f wav pipe:1 > out.wav"},                        // placeholder sizes
+        {"ffmpeg", ffmpeg + s16 + "-rf64 always -f wav pipe:1 > out.wav"},           // ds64 sizes 0
         {"ffmpeg", ffmpeg + "-f s24le -ar 48000 -ac 2 -i in.raw -c:a copy out.wav"}, // 40-byte fmt
         {"ffmpeg", ffmpeg + "-f mulaw -ar 8000 -ac 1 -i in.raw -c:a copy out.wav"},  // 18-byte fmt and fact
         {"ffmpeg", ffmpeg + "-f f32le -ar 8000 -ac 1 -i in.raw -c:a copy out.wav"},  // float and fact
         {"sox", "sox " + sox_s16 + "in.raw out.wav"},
         {"sox", "sox -t raw -r 8000 -e signed -b 24 -c 3 in.raw out.wav"},
         {"sox", "sox " + sox_s16 + "- -t wav - < in.raw 2> /dev/null | cat > out.wav"}, // placeholder sizes
+        {"sox", "cat in.raw | sox " + sox_s16 + "- -t wav - 2> /dev/null | cat > out.wav"},
     };
     std::string audio; // a whole number of frames for every layout above
     for (unsigned i = 0; i < 4032; ++i) {

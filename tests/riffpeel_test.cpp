@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "memory_streams.h"
 #include "support/wav_builder.h"
@@ -10,10 +13,12 @@
 
 using riffpeel::copy_block_bytes;
 using riffpeel::copy_data_bytes;
+using riffpeel::copy_data_chunk;
 using riffpeel::CopyResult;
 using riffpeel::CopyStatus;
 using riffpeel::data_to_end;
 using riffpeel::find_data_chunk;
+using riffpeel::PastTheData;
 using riffpeel::WavLocation;
 using riffpeel::WavStatus;
 
@@ -55,9 +60,9 @@ std::string extensible_fmt()
 
 const std::string list_body = std::string("INFOISFT") + le_bytes(14, 4) + std::string("Lavf59.27.100\0", 14);
 
-std::string ds64(std::uint64_t data_size)
+std::string ds64(std::uint64_t data_size, std::uint64_t riff_size = 1000)
 {
-    return chunk("ds64", le_bytes(0, 8) + le_bytes(data_size, 8) + le_bytes(0, 8) + le_bytes(0, 4));
+    return chunk("ds64", le_bytes(riff_size, 8) + le_bytes(data_size, 8) + le_bytes(0, 8) + le_bytes(0, 4));
 }
 
 // A file that says RIFF size and data size are unknown, as a streaming
@@ -117,6 +122,13 @@ const WalkCase walk_cases[] = {
     {"RF64 without ds64 copies to the end",
      wav_file("RF64", {chunk("fmt ", pcm_fmt(8)), chunk_declaring("data", 0xFFFFFFFFU, four_bytes)}), WavStatus::found,
      data_to_end, four_bytes},
+    {"RF64 streamed by ffmpeg: both ds64 sizes 0 copies to the end",
+     wav_file("RF64", {ds64(0, 0), chunk("fmt ", pcm_fmt(16)), chunk("LIST", list_body),
+                       chunk_declaring("data", 0xFFFFFFFFU, every_byte_value())}),
+     WavStatus::found, data_to_end, every_byte_value()},
+    {"RF64 with a RIFF size and a ds64 data size of 0 is empty",
+     wav_file("RF64", {ds64(0), chunk("fmt ", pcm_fmt(8)), chunk_declaring("data", 0xFFFFFFFFU, four_bytes)}),
+     WavStatus::found, 0, ""},
     {"ds64 in a RIFF file is just a chunk",
      wav_file("RIFF", {ds64(2), chunk("fmt ", pcm_fmt(8)), chunk_declaring("data", 0xFFFFFFFFU, four_bytes)}),
      WavStatus::found, data_to_end, four_bytes},
@@ -236,6 +248,191 @@ TEST(WavChunks, ReadAndWriteErrorsAreReported)
     const CopyResult result = copy_data_bytes(source, full, UINT64_MAX, buffer);
     EXPECT_EQ(result.status, CopyStatus::write_error);
     EXPECT_EQ(result.copied, 0U);
+}
+
+// After the declared data of a file: chunks in any of the ways writers put
+// them are not counted; anything else is counted, and none of it is copied.
+TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
+{
+    const std::string fmt = chunk("fmt ", pcm_fmt(16));
+    const std::string list = chunk("LIST", list_body);
+    const std::string odd = chunk("note", "xyz"); // with its pad byte
+    const struct {
+        const char* name;
+        std::string file;
+        std::string copied;
+        std::uint64_t left_over;
+    } cases[] = {
+        {"nothing after", wav_file("RIFF", {fmt, chunk("data", "abcd")}), "abcd", 0},
+        {"chunks after", wav_file("RIFF", {fmt, chunk("data", "abcd"), list, odd}), "abcd", 0},
+        {"pad byte, then a chunk", wav_file("RIFF", {fmt, chunk("data", "abc"), list}), "abc", 0},
+        {"no pad byte, then a chunk", wav_file("RIFF", {fmt, chunk_declaring("data", 3, "abc"), list}), "abc", 0},
+        {"only the pad byte", wav_file("RIFF", {fmt, chunk("data", "abc")}), "abc", 0},
+        {"the last chunk's pad byte missing",
+         wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + "note" + le_bytes(3, 4) + "xyz", "abcd", 0},
+        {"audio after", wav_file("RIFF", {fmt, chunk_declaring("data", 4, "abcd" + every_byte_value())}), "abcd", 256},
+        {"a chunk and then audio", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(3, '\x01'),
+         "abcd", list.size() + 3},
+        {"a chunk cut short", wav_file("RIFF", {fmt, chunk("data", "abcd"), chunk_declaring("LIST", 50, "INFO")}),
+         "abcd", 12},
+        {"data cut short", wav_file("RIFF", {fmt, chunk_declaring("data", 10, "abcd")}), "abcd", 0},
+        {"a placeholder size copies the rest", streamed(0xFFFFFFFFU, "abcd" + list), "abcd" + list, 0},
+    };
+    for (const std::size_t buffer_bytes : {std::size_t{5}, copy_block_bytes}) {
+        riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);
+        for (const auto& c : cases) {
+            io::MemorySource source(c.file, 7);
+            io::MemorySink destination;
+            const WavLocation location = find_data_chunk(source, buffer);
+            ASSERT_EQ(location.status, WavStatus::found) << c.name;
+            const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
+            EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
+            EXPECT_EQ(destination.bytes(), c.copied) << c.name;
+            EXPECT_EQ(result.left_over, c.left_over) << c.name;
+            EXPECT_EQ(source.position(), c.file.size()) << c.name;
+
+            // A stream is left where the data ends, for whoever reads it next.
+            io::MemorySource stream(c.file);
+            io::MemorySink stream_destination;
+            const WavLocation streamed_location = find_data_chunk(stream, buffer);
+            const CopyResult unread =
+                copy_data_chunk(stream, stream_destination, streamed_location, buffer, PastTheData::unread);
+            EXPECT_EQ(unread.left_over, 0U) << c.name;
+            EXPECT_EQ(stream_destination.bytes(), c.copied) << c.name;
+            if (streamed_location.data_size != data_to_end) {
+                EXPECT_EQ(stream.position(), streamed_location.data_offset + c.copied.size()) << c.name;
+            }
+        }
+    }
+}
+
+// A source of any size that writes only a few pieces of what it gives into
+// the reader's buffer, leaving the rest as the buffer held it: gigabytes
+// pass in a few thousand calls, under valgrind and emulators too. It
+// fails the test if it is read again after it has ended.
+struct Piece {
+    std::uint64_t offset;
+    std::string bytes;
+};
+
+class SparseSource final : public io::ByteSource {
+public:
+    SparseSource(std::uint64_t size, std::vector<Piece> pieces) : size_(size), pieces_(std::move(pieces)) {}
+
+    io::ReadOutcome read_some(void* bytes, std::size_t count) override
+    {
+        EXPECT_FALSE(ended_) << "read again after its end";
+        const std::uint64_t left = size_ - position_;
+        const std::size_t got = left < count ? static_cast<std::size_t>(left) : count;
+        for (const Piece& piece : pieces_) {
+            const std::uint64_t from = std::max(piece.offset, position_);
+            const std::uint64_t to = std::min(piece.offset + piece.bytes.size(), position_ + got);
+            if (from < to) {
+                std::memcpy(static_cast<char*>(bytes) + (from - position_), piece.bytes.data() + (from - piece.offset),
+                            static_cast<std::size_t>(to - from));
+            }
+        }
+        position_ += got;
+        ended_ = got == 0;
+        return {got, got == 0 ? io::ReadEnd::ended : io::ReadEnd::complete};
+    }
+
+private:
+    std::uint64_t size_;
+    std::vector<Piece> pieces_;
+    std::uint64_t position_ = 0;
+    bool ended_ = false;
+};
+
+// Counts what it is given and keeps the bytes at a few offsets.
+class WatchingSink final : public io::ByteSink {
+public:
+    explicit WatchingSink(std::vector<std::uint64_t> watched) : watched_(std::move(watched)) {}
+
+    bool write_all(const void* bytes, std::size_t count) override
+    {
+        for (const std::uint64_t offset : watched_) {
+            if (offset >= count_ && offset < count_ + count) {
+                seen_ += static_cast<const char*>(bytes)[static_cast<std::size_t>(offset - count_)];
+            }
+        }
+        count_ += count;
+        return true;
+    }
+    bool flush() override { return true; }
+
+    std::uint64_t count() const { return count_; }
+    const std::string& seen() const { return seen_; }
+
+private:
+    std::vector<std::uint64_t> watched_;
+    std::uint64_t count_ = 0;
+    std::string seen_;
+};
+
+// 8 bytes, distinct from the zeros the buffer starts with.
+std::string marker(char letter)
+{
+    return std::string(8, letter);
+}
+
+// Past sox's placeholder, audio goes on to the end of a stream over 2 GiB;
+// a finished file whose data is exactly that size ends in chunks. A size
+// over 4 GiB stored modulo 2^32 copies what it says, and the rest is
+// counted.
+TEST(CopyDataChunk, CopiesPastSoxsPlaceholderAndCountsWhatAWrappedSizeLeaves)
+{
+    const std::uint64_t stereo = 0x7FFFF000U;
+    const std::uint64_t frames_of_3 = 0x7FFFEFFFU;
+    const std::uint64_t sox_wrapped = 4300800000ULL;
+    // What the sink saw at the placeholder's last byte, at the byte after
+    // it and at the last byte copied: marks a, b and z where the stream has
+    // them, z overwriting a where the audio ends at the placeholder.
+    const struct {
+        const char* name;
+        std::uint16_t block_align;
+        std::uint32_t declared;
+        std::uint64_t audio; // bytes after the data chunk's header
+        std::string after;   // and after those
+        std::uint64_t copied;
+        std::uint64_t left_over;
+        std::string seen;
+    } cases[] = {
+        {"sox stream over 2 GiB", 4, 0x7FFFF000U, 2148532224ULL, "", 2148532224ULL, 0, "abz"},
+        {"sox stream of 3-byte frames", 3, 0x7FFFEFFFU, frames_of_3 + 3000, "", frames_of_3 + 3000, 0, "abz"},
+        {"sox stream of exactly the placeholder", 4, 0x7FFFF000U, stereo, "", stereo, 0, "zz"},
+        {"a file of that size ending in a chunk", 4, 0x7FFFF000U, stereo, chunk("LIST", list_body), stereo, 0, "zz"},
+        {"3-byte frames ending in a pad byte and a chunk", 3, 0x7FFFEFFFU, frames_of_3,
+         std::string(1, '\0') + chunk("LIST", list_body), frames_of_3, 0, "zz"},
+        {"not the placeholder of its frame size", 3, 0x7FFFF000U, stereo + 300, "", stereo, 300, "aa"},
+        {"sox file over 4 GiB", 4, static_cast<std::uint32_t>(sox_wrapped), sox_wrapped, "", sox_wrapped & 0xFFFFFFFFU,
+         sox_wrapped - (sox_wrapped & 0xFFFFFFFFU), "aa"},
+    };
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
+    std::memset(buffer.bytes.get(), 0, buffer.size);
+    for (const auto& c : cases) {
+        std::string fmt = pcm_fmt(16);
+        fmt[12] = static_cast<char>(c.block_align);
+        const std::string header =
+            "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt) + "data" + le_bytes(c.declared, 4);
+        const std::uint64_t start = header.size();
+        // Marks at the placeholder's end, on both sides, and at the stream's.
+        const std::uint64_t boundary = c.declared;
+        SparseSource source(start + c.audio + c.after.size(), {{0, header},
+                                                               {start + boundary - 8, marker('a')},
+                                                               {start + boundary, marker('b')},
+                                                               {start + c.audio - 8, marker('z')},
+                                                               {start + c.audio, c.after}});
+        WatchingSink sink({boundary - 1, boundary, c.copied - 1});
+        const WavLocation location = find_data_chunk(source, buffer);
+        ASSERT_EQ(location.status, WavStatus::found) << c.name;
+        const CopyResult result = copy_data_chunk(source, sink, location, buffer, PastTheData::counted);
+        EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
+        EXPECT_EQ(result.copied, c.copied) << c.name;
+        EXPECT_EQ(sink.count(), c.copied) << c.name;
+        EXPECT_EQ(result.left_over, c.left_over) << c.name;
+        EXPECT_EQ(sink.seen(), c.seen) << c.name;
+    }
 }
 
 // A byte taken to a normalised level, x = (b - 128) / 128 + 1 in single

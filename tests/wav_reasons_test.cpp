@@ -126,40 +126,68 @@ TEST(FindDataChunk, RecordsTheFirstFmtChunk)
               WavStatus::no_data_chunk);
 }
 
-TEST(FormatWarning, NamesTheFormatAndTheSoxCommand)
+const riffpeel::RunNames in_wav{"in.wav", "out.raw", false};
+
+TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
 {
-    const std::string tail = ", not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: sox in.wav -b 16 "
-                             "-e signed-integer in-16bit.wav\n";
+    const std::string lead = ", not 16-bit PCM; its bytes are copied as they are. ";
+    const std::string sox = lead + "16-bit PCM of it: sox -D in.wav -b 16 -e signed-integer in-16bit.wav\n";
+    const std::string ffmpeg = lead + "16-bit PCM of it: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav\n";
+    const std::string none = lead + "Neither sox nor ffmpeg is known to read it.\n";
+    const std::string ext = le_bytes(0, 2);
     const struct {
         std::string fmt;
         std::string what; // between "holds " and the tail
+        const std::string& tail;
     } cases[] = {
-        {fmt_body(1, 1, 8000, 8), "8-bit unsigned PCM, 1 channel, 8000 Hz"},
-        {fmt_body(1, 2, 48000, 24), "24-bit PCM, 2 channels, 48000 Hz"},
-        {fmt_body(1, 1, 44100, 32), "32-bit PCM, 1 channel, 44100 Hz"},
-        {fmt_body(3, 2, 44100, 32), "32-bit float, 2 channels, 44100 Hz"},
-        {fmt_body(3, 1, 96000, 64), "64-bit float, 1 channel, 96000 Hz"},
-        {fmt_body(6, 1, 8000, 8) + le_bytes(0, 2), "A-law, 1 channel, 8000 Hz"},
-        {fmt_body(7, 1, 8000, 8) + le_bytes(0, 2), "mu-law, 1 channel, 8000 Hz"},
-        {fmt_body(2, 1, 8000, 4) + le_bytes(0, 2), "Microsoft ADPCM, 1 channel, 8000 Hz"},
-        {fmt_body(0x11, 1, 22050, 4) + le_bytes(0, 2), "IMA ADPCM, 1 channel, 22050 Hz"},
-        {fmt_body(0x31, 1, 8000, 0) + le_bytes(0, 2), "GSM 6.10, 1 channel, 8000 Hz"},
-        {fmt_body(0x55, 2, 44100, 0) + le_bytes(0, 2), "MP3, 2 channels, 44100 Hz"},
-        {fmt_body(0x1234, 1, 8000, 16), "format 0x1234, 1 channel, 8000 Hz"},
-        {extensible_body(1, 6, 48000, 24, 24), "24-bit PCM (WAVE_FORMAT_EXTENSIBLE), 6 channels, 48000 Hz"},
+        {fmt_body(1, 1, 8000, 8), "8-bit unsigned PCM, 1 channel, 8000 Hz", sox},
+        {fmt_body(1, 2, 48000, 24), "24-bit PCM, 2 channels, 48000 Hz", sox},
+        {fmt_body(1, 1, 44100, 32), "32-bit PCM, 1 channel, 44100 Hz", sox},
+        {fmt_body(1, 1, 8000, 12), "12-bit PCM, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(3, 2, 44100, 32), "32-bit float, 2 channels, 44100 Hz", sox},
+        {fmt_body(3, 1, 96000, 64), "64-bit float, 1 channel, 96000 Hz", sox},
+        {fmt_body(6, 1, 8000, 8) + ext, "A-law, 1 channel, 8000 Hz", sox},
+        {fmt_body(7, 1, 8000, 8) + ext, "mu-law, 1 channel, 8000 Hz", sox},
+        {fmt_body(2, 1, 8000, 4) + ext, "Microsoft ADPCM, 1 channel, 8000 Hz", sox},
+        {fmt_body(0x11, 1, 22050, 4) + ext, "IMA ADPCM, 1 channel, 22050 Hz", sox},
+        {fmt_body(0x31, 1, 8000, 0) + ext, "GSM 6.10, 1 channel, 8000 Hz", sox},
+        {fmt_body(0x20, 1, 8000, 4) + ext, "Yamaha ADPCM, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(0x42, 1, 8000, 0) + ext, "G.723.1, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(0x45, 1, 8000, 4) + ext, "G.726 ADPCM, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(0x50, 2, 44100, 0) + ext, "MPEG audio layer I or II, 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0x55, 2, 44100, 0) + ext, "MP3, 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0xFF, 2, 44100, 16) + ext, "AAC, 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0x160, 2, 44100, 16) + ext, "WMA version 1, 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0x161, 2, 44100, 16) + ext, "WMA version 2, 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0x28F, 1, 16000, 4) + ext, "G.722 ADPCM, 1 channel, 16000 Hz", ffmpeg},
+        {fmt_body(0x2000, 6, 48000, 0) + ext, "AC-3, 6 channels, 48000 Hz", ffmpeg},
+        {fmt_body(0x2001, 6, 48000, 0) + ext, "DTS, 6 channels, 48000 Hz", ffmpeg},
+        {fmt_body(0x1234, 1, 8000, 16), "format 0x1234, 1 channel, 8000 Hz", none},
+        {fmt_body(0, 1, 8000, 16), "format 0x0000, 1 channel, 8000 Hz", none},
+        {extensible_body(1, 6, 48000, 24, 24), "24-bit PCM (WAVE_FORMAT_EXTENSIBLE), 6 channels, 48000 Hz", sox},
         {extensible_body(1, 2, 48000, 32, 24),
-         "24-bit PCM in 32-bit words (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz"},
+         "24-bit PCM in 32-bit words (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz", ffmpeg},
         {extensible_body(1, 2, 48000, 16, 12),
-         "12-bit PCM in 16-bit words (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz"},
-        {extensible_body(3, 2, 48000, 32, 32), "32-bit float (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz"},
-        {extensible_body(7, 1, 8000, 8, 8), "mu-law (WAVE_FORMAT_EXTENSIBLE), 1 channel, 8000 Hz"},
-        {fmt_body(0xFFFE, 1, 8000, 16) + le_bytes(0, 2),
-         "16-bit WAVE_FORMAT_EXTENSIBLE of no stated sub-format, 1 channel, 8000 Hz"},
+         "12-bit PCM in 16-bit words (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz", ffmpeg},
+        {extensible_body(1, 2, 48000, 24, 0), "24-bit PCM (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz", ffmpeg},
+        {extensible_body(3, 2, 48000, 32, 32), "32-bit float (WAVE_FORMAT_EXTENSIBLE), 2 channels, 48000 Hz", sox},
+        {extensible_body(7, 1, 8000, 8, 8), "mu-law (WAVE_FORMAT_EXTENSIBLE), 1 channel, 8000 Hz", sox},
+        {extensible_body(0x55, 2, 44100, 0, 0), "MP3 (WAVE_FORMAT_EXTENSIBLE), 2 channels, 44100 Hz", ffmpeg},
+        {fmt_body(0xFFFE, 1, 8000, 16) + ext,
+         "16-bit WAVE_FORMAT_EXTENSIBLE of no stated sub-format, 1 channel, 8000 Hz", none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(format_warning("in.wav", walk(wav_with_fmt(c.fmt))),
-                  "riffpeel: warning: in.wav holds " + c.what + tail);
+        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))),
+                  "riffpeel: warning: in.wav holds " + c.what + c.tail);
     }
+    // sox reads RF64 but not BW64.
+    const std::string pcm24 = chunk("fmt ", fmt_body(1, 1, 8000, 24));
+    const std::string ds64 = chunk("ds64", std::string(28, '\0'));
+    EXPECT_EQ(format_warning(in_wav, walk(wav_file("RF64", {ds64, pcm24, chunk("data", "abc")}))),
+              "riffpeel: warning: in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + sox);
+    EXPECT_EQ(format_warning(in_wav, walk(wav_file("BW64", {ds64, pcm24, chunk("data", "abc")}))),
+              "riffpeel: warning: in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + ffmpeg);
+
     const std::string silent[] = {
         fmt_body(1, 1, 8000, 16),
         fmt_body(1, 2, 44100, 16) + le_bytes(0, 2),
@@ -168,29 +196,112 @@ TEST(FormatWarning, NamesTheFormatAndTheSoxCommand)
         "short",
     };
     for (const std::string& fmt : silent) {
-        EXPECT_EQ(format_warning("in.wav", walk(wav_with_fmt(fmt))), "");
+        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(fmt))), "");
     }
-    EXPECT_EQ(format_warning("in.wav", walk(wav_file("RIFF", {chunk("data", "abcd")}))), "");
-    EXPECT_EQ(format_warning("in.wav", walk(wav_file("RIFF", {chunk("fmt ", fmt_body(3, 1, 8000, 32))}))), "");
+    EXPECT_EQ(format_warning(in_wav, walk(wav_file("RIFF", {chunk("data", "abcd")}))), "");
+    EXPECT_EQ(format_warning(in_wav, walk(wav_file("RIFF", {chunk("fmt ", fmt_body(3, 1, 8000, 32))}))), "");
 }
 
-TEST(FormatWarning, TheSoxCommandTakesThePathAsOneWord)
+// The command as a shell takes it: each path one word, a path that begins
+// with '-' not an option, and a stream converted in the pipeline it comes
+// through, since it cannot be read again.
+TEST(FormatWarning, TheCommandCanBePastedAsItStands)
 {
     const std::string mulaw = wav_with_fmt(fmt_body(7, 1, 8000, 8) + le_bytes(0, 2));
+    const std::string mp3 = wav_with_fmt(fmt_body(0x55, 1, 8000, 0) + le_bytes(0, 2));
     const std::string lead =
         ", 1 channel, 8000 Hz, not 16-bit PCM; its bytes are copied as they are. 16-bit PCM of it: ";
-    EXPECT_EQ(format_warning("rec/take.1", walk(mulaw)),
-              "riffpeel: warning: rec/take.1 holds mu-law" + lead +
-                  "sox rec/take.1 -b 16 -e signed-integer rec/take-16bit.wav\n");
+    const struct {
+        riffpeel::RunNames names;
+        const std::string& file;
+        std::string command;
+    } cases[] = {
+        {{"rec/take.1", "out.raw", false}, mulaw, "sox -D rec/take.1 -b 16 -e signed-integer rec/take-16bit.wav"},
+        {{"-take.wav", "out.raw", false}, mulaw, "sox -D ./-take.wav -b 16 -e signed-integer ./-take-16bit.wav"},
+        {{"-take.wav", "out.raw", false}, mp3, "ffmpeg -i ./-take.wav -c:a pcm_s16le ./-take-16bit.wav"},
+        {{"-", "out.raw", true}, mulaw, "... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - out.raw"},
+        {{"/dev/stdin", "-", true}, mp3, "... | ffmpeg -i - -c:a pcm_s16le -f wav - | riffpeel - -"},
 #ifndef _WIN32
-    EXPECT_EQ(format_warning("it's mine.wav", walk(mulaw)),
-              "riffpeel: warning: it's mine.wav holds mu-law" + lead +
-                  "sox 'it'\\''s mine.wav' -b 16 -e signed-integer 'it'\\''s mine-16bit.wav'\n");
+        {{"it's mine.wav", "out.raw", false},
+         mulaw,
+         "sox -D 'it'\\''s mine.wav' -b 16 -e signed-integer 'it'\\''s mine-16bit.wav'"},
+        {{"in.fifo", "my out.raw", true},
+         mulaw,
+         "... | sox -D -t wav - -b 16 -e signed-integer -t wav - | riffpeel - 'my out.raw'"},
 #else
-    EXPECT_EQ(format_warning("my take.wav", walk(mulaw)),
-              "riffpeel: warning: my take.wav holds mu-law" + lead +
-                  "sox \"my take.wav\" -b 16 -e signed-integer \"my take-16bit.wav\"\n");
+        {{"my take.wav", "out.raw", false},
+         mulaw,
+         "sox -D \"my take.wav\" -b 16 -e signed-integer \"my take-16bit.wav\""},
 #endif
+    };
+    for (const auto& c : cases) {
+        const std::string format = &c.file == &mulaw ? "mu-law" : "MP3";
+        EXPECT_EQ(format_warning(c.names, walk(c.file)),
+                  std::string("riffpeel: warning: ") + c.names.source + " holds " + format + lead + c.command + "\n");
+    }
+}
+
+TEST(NoDataReason, SaysWhereTheChunksEnded)
+{
+    const std::string fmt = chunk("fmt ", fmt_body(1, 1, 8000, 16));
+    const struct {
+        std::string file;
+        std::string reason; // after "riffpeel: in.wav: "
+    } cases[] = {
+        {wav_file("RIFF", {fmt, chunk_declaring("LIST", 26, "INFOIS")}),
+         "chunk LIST at byte 36 declares 26 bytes; the file ends at byte 50"},
+        {wav_file("RIFF", {fmt, chunk_declaring("fmt ", 40, "short")}),
+         "chunk 'fmt ' at byte 36 declares 40 bytes; the file ends at byte 49"},
+        {wav_file("RIFF", {chunk_declaring("fmt ", 16, "12345678")}),
+         "chunk 'fmt ' at byte 12 declares 16 bytes; the file ends at byte 28"},
+        {wav_file("RF64", {chunk_declaring("ds64", 28, std::string(10, '\0'))}),
+         "chunk ds64 at byte 12 declares 28 bytes; the file ends at byte 30"},
+        {wav_file("RIFF", {chunk_declaring("JUNK", 0xFFFFFFFFU, "x")}),
+         "chunk JUNK at byte 12 declares 4294967295 bytes; the file ends at byte 21"},
+        {wav_file("RIFF", {fmt}), "the file ends at byte 36 with no data chunk; its last chunk is 'fmt ' at byte 12"},
+        {wav_file("RIFF", {fmt, chunk_declaring("note", 3, "xyz")}),
+         "the file ends at byte 47 with no data chunk; its last chunk is note at byte 36"},
+        {wav_file("RIFF", {}), "the file ends at byte 12, after the WAVE header, with no chunks"},
+    };
+    for (const auto& c : cases) {
+        const WavLocation location = walk(c.file);
+        ASSERT_EQ(location.status, WavStatus::no_data_chunk) << c.reason;
+        EXPECT_EQ(riffpeel::no_data_reason("in.wav", location), "riffpeel: in.wav: " + c.reason + "\n");
+        EXPECT_EQ(not_wav_reason("in.wav", location), "");
+    }
+    EXPECT_EQ(riffpeel::no_data_reason("in.wav", walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)))), "");
+    EXPECT_EQ(riffpeel::no_data_reason("in.wav", walk("text")), "");
+}
+
+TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
+{
+    WavLocation location = walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)));
+    riffpeel::CopyResult copied;
+    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied), "");
+    copied.left_over = 96;
+    const std::string start = "riffpeel: warning: in.wav: 96 more bytes follow the 4 that its data chunk declares, "
+                              "and they are not chunks: they look like audio. Only the declared bytes are copied";
+#ifndef _WIN32
+    const std::string take = "; all of them, from the data chunk's start to the file's end: tail -c +45 in.wav";
+#else
+    const std::string take;
+#endif
+    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied),
+              start + take + (take.empty() ? "" : " > out.raw") + "\n");
+    EXPECT_EQ(riffpeel::left_over_warning({"in.wav", "-", false}, location, copied), start + take + "\n");
+
+    // sox's sizes of a file over 4 GiB, stored modulo 2^32.
+    location.data_size = 5832704;
+    copied.left_over = 4294967296ULL;
+    EXPECT_EQ(
+        riffpeel::left_over_warning({"-big.wav", "big.raw", false}, location, copied),
+        "riffpeel: warning: -big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
+        "and they are not chunks: they look like audio, of a file over 4 GiB whose sizes wrapped around at 32 "
+        "bits. Only the declared bytes are copied" +
+            (take.empty()
+                 ? std::string()
+                 : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw") +
+            "\n");
 }
 
 TEST(NotWavReason, SaysWhatTheFileIs)
@@ -208,18 +319,28 @@ TEST(NotWavReason, SaysWhatTheFileIs)
         {"OggS" + std::string(40, '\0'), "it is an Ogg file" + sox_hint},
         {"ID3\x03" + std::string(40, '\0'), "it is an MP3 file (ID3 tag)" + sox_hint},
         {std::string("\xFF\xFB\x90\x64", 4) + std::string(40, '\0'),
-         "it looks like MPEG audio (an MP3 file without a tag)" + sox_hint},
+         "it begins with FF FB 90 64, an MPEG audio frame sync of layer III, as an MP3 file without a tag does, "
+         "though raw samples may begin so too; if it is an MP3 file, sox or ffmpeg can make a WAV file of it"},
+        {std::string("\xFF\xFD\xE0\xC4", 4) + std::string(40, '\0'),
+         "it begins with FF FD E0 C4, an MPEG audio frame sync of layer II, as an MP2 file without a tag does, "
+         "though raw samples may begin so too; if it is an MP2 file, sox or ffmpeg can make a WAV file of it"},
+        {std::string("\xFF\xE7\x10\x00", 4) + std::string(40, '\0'),
+         "it begins with FF E7 10 00, an MPEG audio frame sync of layer I, as an MP1 file without a tag does, "
+         "though raw samples may begin so too; if it is an MP1 file, sox or ffmpeg can make a WAV file of it"},
         {"FORM" + le_bytes(30, 4) + "AIFF" + std::string(30, '\0'), "it is an AIFF file" + sox_hint},
         {"FORM" + le_bytes(30, 4) + "AIFC" + std::string(30, '\0'), "it is an AIFF-C file" + sox_hint},
         {wave64 + std::string(40, '\0'), "it is a Wave64 file" + sox_hint},
         {".snd" + std::string(40, '\0'), "it is a Sun/NeXT audio file (.au)" + sox_hint},
         {"caff" + std::string(40, '\0'), "it is a Core Audio file (CAF)" + sox_hint},
         {le_bytes(0x20000000, 4) + "ftypM4A " + std::string(40, '\0'), "it is an MP4/M4A file" + sox_hint},
+        {le_bytes(0x14000000, 4) + "ftypqt  " + std::string(40, '\0'), "it is a QuickTime movie (.mov)" + sox_hint},
+        {le_bytes(0x1C000000, 4) + "ftyp3gp4" + std::string(40, '\0'), "it is a 3GP file" + sox_hint},
         {"RIFX" + le_bytes(4, 4) + "WAVE", "it is a big-endian WAV file (RIFX), which riffpeel does not read; sox can "
                                            "make a little-endian WAV file of it"},
         {"RIFX" + le_bytes(4, 4) + "RMID", "it is a big-endian RIFF file (RIFX) of form 'RMID'"},
         {"RIFF" + le_bytes(4, 4) + "AVI ", "it is a RIFF file of form 'AVI ', not 'WAVE'"},
-        {"RF64" + le_bytes(4, 4) + "WAV\x01", "it is a RF64 file of form 'WAV?', not 'WAVE'"},
+        {"RF64" + le_bytes(4, 4) + "WAV\x01", "it is an RF64 file of form 'WAV?', not 'WAVE'"},
+        {"BW64" + le_bytes(4, 4) + "WAVX", "it is a BW64 file of form 'WAVX', not 'WAVE'"},
         {"This is not a WAV file at all.\n",
          "it begins with 54 68 69 73 (\"This\"), not with RIFF, RF64 or BW64 and WAVE"},
         {std::string("\x00\x01\x02\x03", 4) + std::string(40, '\0'),
