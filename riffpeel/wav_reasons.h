@@ -21,6 +21,12 @@ std::string not_wav_reason(const char* source_path, const WavLocation& location)
 // 16-bit PCM of it.
 std::string format_warning(const char* source_path, const WavLocation& location);
 
+// Whether the fmt chunk says 16-bit integer PCM, plain or extensible.
+bool is_16_bit_pcm(const WavFormat& format);
+
+// "24-bit PCM", "mu-law (WAVE_FORMAT_EXTENSIBLE)" and the like.
+std::string format_name(const WavFormat& format);
+
 } // namespace riffpeel
 
 #endif
