@@ -30,11 +30,13 @@ int main(int argc, char** argv)
     }
     bool written = true;
     for (std::int32_t sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
-        written = written && std::fputc(pcmz::encode_sample(static_cast<pcmz::Sample>(sample)), file.get()) != EOF;
+        written = written && std::fputc(static_cast<int>(pcmz::encode_sample(static_cast<pcmz::Sample>(sample))),
+                                        file.get()) != EOF;
     }
     for (unsigned code = 0; code < 256; ++code) {
         const auto word = static_cast<std::uint16_t>(pcmz::decode_code(static_cast<pcmz::Code>(code)));
-        written = written && std::fputc(word & 0xFFU, file.get()) != EOF && std::fputc(word >> 8U, file.get()) != EOF;
+        written = written && std::fputc(static_cast<int>(word & 0xFFU), file.get()) != EOF &&
+                  std::fputc(static_cast<int>(word >> 8U), file.get()) != EOF;
     }
     // Flushed here so that a full disk is seen; the closer only closes.
     return written && std::fflush(file.get()) == 0 ? 0 : 1;
