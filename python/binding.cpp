@@ -7,12 +7,14 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,15 +262,55 @@ pcmz::Form form_of(const std::string& form)
     throw py::value_error("form must be 'binary' or 'text'; given '" + form + "'");
 }
 
-// A NumPy array over the vector's values, which it keeps, without a copy.
-template <typename Value, typename Stored>
-py::array_t<Value> array_owning(std::vector<Stored>&& values, std::size_t count)
-{
-    auto* kept = new std::vector<Stored>(std::move(values));
-    const py::capsule owner(kept, [](void* pointer) { delete static_cast<std::vector<Stored>*>(pointer); });
-    return py::array_t<Value>({static_cast<py::ssize_t>(count)}, {static_cast<py::ssize_t>(sizeof(Value))},
-                              reinterpret_cast<const Value*>(kept->data()), owner);
-}
+// The bytes of what a read gives, in a NumPy array of its own from the
+// start: the array is what the caller gets, and NumPy's allocator asks the
+// system for huge pages, so that a large result costs few page faults. The
+// array is made once for a file of known size (its first bytes are written
+// only as they come, so room beyond them costs nothing), and made larger,
+// with the GIL taken back, for a pipe.
+class GrowingBytes {
+public:
+    explicit GrowingBytes(std::size_t capacity) : array_(static_cast<py::ssize_t>(std::max<std::size_t>(capacity, 1)))
+    {
+        data_ = array_.mutable_data();
+        capacity_ = static_cast<std::size_t>(array_.size());
+    }
+
+    // Room for `count` more bytes; called without the GIL.
+    unsigned char* room(std::size_t count)
+    {
+        if (capacity_ - size_ < count) {
+            const py::gil_scoped_acquire gil;
+            const std::size_t capacity = std::max(2 * capacity_, size_ + count);
+            py::array_t<std::uint8_t> larger(static_cast<py::ssize_t>(capacity));
+            std::memcpy(larger.mutable_data(), data_, size_);
+            array_ = std::move(larger);
+            data_ = array_.mutable_data();
+            capacity_ = capacity;
+        }
+        return data_ + size_;
+    }
+    void commit(std::size_t count) { size_ += count; }
+    std::size_t size() const { return size_; }
+    unsigned char* data() { return data_; }
+
+    // The first `bytes` bytes as an array of `dtype`, the room beyond given
+    // back to the system; with the GIL.
+    py::array finish(std::size_t bytes, const char* dtype)
+    {
+        array_.attr("resize")(py::make_tuple(bytes), py::arg("refcheck") = false);
+        return array_.attr("view")(dtype);
+    }
+
+private:
+    py::array_t<std::uint8_t> array_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// What a source of unknown size starts with.
+constexpr std::size_t first_capacity = std::size_t{1024} * 1024;
 
 [[noreturn]] void raise_bad_text(const std::string& name, const pcmz::TextValue& stop, const pcmz::TextReader& reader)
 {
@@ -300,24 +342,26 @@ py::array_t<Value> array_owning(std::vector<Stored>&& values, std::size_t count)
     raise_os_error(name + " could not be read");
 }
 
-// The 16-bit values of hex text, read as pcmz reads them: a sample each, or
-// a pair of codes each.
-std::vector<std::uint16_t> read_text_words(FileArgument& file, std::size_t expected)
+// The 16-bit values of hex text, read as pcmz reads them, as the host's
+// words: a sample each, or a pair of codes each.
+GrowingBytes read_text_words(FileArgument& file)
 {
+    // A value takes two bytes of text at least, a digit and a separator.
+    const std::optional<std::size_t> size = file.regular_size();
+    GrowingBytes words(size ? *size + 1 : first_capacity);
     FileSource source(file.file());
-    std::vector<std::uint16_t> words;
-    words.reserve(expected);
     const std::unique_ptr<unsigned char[]> storage(new unsigned char[pcmz::text_reader_buffer_bytes]);
     pcmz::TextReader reader;
     pcmz::TextBatch batch;
     {
         const py::gil_scoped_release unlocked;
         pcmz::start_text_reader(reader, source, storage.get());
+        constexpr std::size_t block_bytes = read_block_values * sizeof(std::uint16_t);
         for (;;) {
-            const std::size_t had = words.size();
-            words.resize(had + read_block_values);
-            batch = pcmz::read_text_words(reader, words.data() + had, read_block_values);
-            words.resize(had + batch.count);
+            // The array's storage comes from the allocator, aligned for any word.
+            auto* room = reinterpret_cast<std::uint16_t*>(words.room(block_bytes));
+            batch = pcmz::read_text_words(reader, room, read_block_values);
+            words.commit(batch.count * sizeof(std::uint16_t));
             if (batch.stop.status != pcmz::TextStatus::value) {
                 break;
             }
@@ -333,20 +377,18 @@ std::vector<std::uint16_t> read_text_words(FileArgument& file, std::size_t expec
 }
 
 // The bytes of a binary form, all of them.
-std::vector<unsigned char> read_all_bytes(FileArgument& file, std::size_t unit)
+GrowingBytes read_all_bytes(FileArgument& file)
 {
+    const std::optional<std::size_t> size = file.regular_size();
+    GrowingBytes bytes(size ? *size : first_capacity);
     FileSource source(file.file());
-    std::vector<unsigned char> bytes;
-    bytes.reserve(file.regular_size().value_or(0));
     io::ReadOutcome read;
     {
         const py::gil_scoped_release unlocked;
-        const std::size_t block = read_block_values * unit;
+        constexpr std::size_t block = read_block_values * sizeof(pcmz::Sample);
         do {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + block);
-            read = io::read_full(source, bytes.data() + had, block);
-            bytes.resize(had + read.got);
+            read = io::read_full(source, bytes.room(block), block);
+            bytes.commit(read.got);
         } while (read.end == io::ReadEnd::complete);
     }
     if (read.end == io::ReadEnd::failed) {
@@ -363,55 +405,48 @@ std::vector<unsigned char> read_all_bytes(FileArgument& file, std::size_t unit)
     raise_error(errors.half_sample, error);
 }
 
-py::array_t<std::int16_t> samples_of_bytes(std::vector<unsigned char>&& bytes)
+// The whole little-endian samples of the bytes, in the host's order.
+py::array samples_of_bytes(GrowingBytes& bytes)
 {
     const std::size_t count = bytes.size() / sizeof(pcmz::Sample);
-    // The vector's storage comes from operator new, aligned for any sample.
     pcmz::samples_from_little_endian(reinterpret_cast<pcmz::Sample*>(bytes.data()), count);
-    return array_owning<std::int16_t>(std::move(bytes), count);
+    return bytes.finish(count * sizeof(pcmz::Sample), "int16");
 }
 
-py::array_t<std::int16_t> read_samples(const py::object& file, const std::string& form)
+py::array read_samples(const py::object& file, const std::string& form)
 {
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
     if (chosen == pcmz::Form::text) {
-        std::vector<std::uint16_t> words = read_text_words(argument, argument.regular_size().value_or(0) / 5);
+        GrowingBytes words = read_text_words(argument);
         argument.close();
-        const std::size_t count = words.size();
-        return array_owning<std::int16_t>(std::move(words), count);
+        return words.finish(words.size(), "int16");
     }
-    std::vector<unsigned char> bytes = read_all_bytes(argument, sizeof(pcmz::Sample));
+    GrowingBytes bytes = read_all_bytes(argument);
     argument.close();
     const std::size_t byte_count = bytes.size();
-    py::array_t<std::int16_t> samples = samples_of_bytes(std::move(bytes));
+    py::array samples = samples_of_bytes(bytes);
     if (byte_count % 2 != 0) {
         raise_half_sample(argument.name(), byte_count, samples);
     }
     return samples;
 }
 
-py::array_t<std::uint8_t> read_codes(const py::object& file, const std::string& form)
+py::array read_codes(const py::object& file, const std::string& form)
 {
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
-    if (chosen == pcmz::Form::text) {
-        std::vector<std::uint16_t> words = read_text_words(argument, argument.regular_size().value_or(0) / 5);
-        argument.close();
-        // A line's value is a pair, the first code in its low byte: on a
-        // little-endian host the words' bytes are the codes in order.
-        if constexpr (std::endian::native != std::endian::little) {
-            for (std::uint16_t& word : words) {
-                word = static_cast<std::uint16_t>((word >> 8U) | (word << 8U));
-            }
-        }
-        const std::size_t count = 2 * words.size();
-        return array_owning<std::uint8_t>(std::move(words), count);
-    }
-    std::vector<unsigned char> bytes = read_all_bytes(argument, 1);
+    GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument) : read_all_bytes(argument);
     argument.close();
-    const std::size_t count = bytes.size();
-    return array_owning<std::uint8_t>(std::move(bytes), count);
+    // A text line's value is a pair, the first code in its low byte: on a
+    // little-endian host the words' bytes are the codes in order.
+    if (chosen == pcmz::Form::text && std::endian::native != std::endian::little) {
+        auto* words = reinterpret_cast<std::uint16_t*>(bytes.data());
+        for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+            words[i] = static_cast<std::uint16_t>((words[i] >> 8U) | (words[i] << 8U));
+        }
+    }
+    return bytes.finish(bytes.size(), "uint8");
 }
 
 template <typename Write> void write_form(const py::object& file, Write write_values)
@@ -491,7 +526,7 @@ std::string channels_text(const riffpeel::WavFormat& format)
     return std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
 }
 
-py::array_t<std::int16_t> wav_samples(const WavData& wav)
+py::array wav_samples(const WavData& wav)
 {
     if (!wav.format.present) {
         throw py::value_error(wav.name + " has no fmt chunk before its data: what its bytes are is not known; .data " +
@@ -503,8 +538,10 @@ py::array_t<std::int16_t> wav_samples(const WavData& wav)
                               " Hz, not 16-bit PCM: .data has its bytes as they are");
     }
     const std::string_view bytes = wav.data.cast<std::string_view>();
-    std::vector<unsigned char> copy(bytes.begin(), bytes.end());
-    py::array_t<std::int16_t> samples = samples_of_bytes(std::move(copy));
+    GrowingBytes copy(bytes.size());
+    std::memcpy(copy.room(bytes.size()), bytes.data(), bytes.size());
+    copy.commit(bytes.size());
+    py::array samples = samples_of_bytes(copy);
     if (bytes.size() % 2 != 0) {
         raise_half_sample(wav.name + "'s data chunk", bytes.size(), samples);
     }
