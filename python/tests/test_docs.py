@@ -9,6 +9,7 @@ import io
 import os
 import pathlib
 import pydoc
+import wave
 
 import numpy as np
 
@@ -47,6 +48,23 @@ def test_the_stubs_name_what_the_module_has():
     named |= {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
     public = {name for name in named if not name.startswith("_")} | {"__version__"} & named
     assert public == set(pcmz.__all__)
+
+
+def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
+    readme = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
+    section = readme[readme.index("## From Python"):]
+    example = section[section.index("```python\n") + len("```python\n"):section.index("```\n", 10)]
+    assert len(example.splitlines()) <= 10
+    samples = np.arange(-32768, 32768, 13, dtype=np.int16)
+    with wave.open(str(tmp_path / "speech.wav"), "wb") as file:
+        file.setnchannels(1)
+        file.setsampwidth(2)
+        file.setframerate(8000)
+        file.writeframes(samples.astype("<i2").tobytes())
+    monkeypatch.chdir(tmp_path)
+    exec(compile(example, "README.md", "exec"), {})  # noqa: S102 - the README's own code
+    assert capsys.readouterr().out == "16-bit PCM 1 8000\n"
+    assert (tmp_path / "speech.txt").read_bytes()[:5] == b"%02X%02X\n" % tuple(reversed(pcmz.encode(samples[:2])))
 
 
 def test_the_version_is_the_projects():
