@@ -40,12 +40,12 @@ double median(std::vector<double> times)
 // Keeps the compiler from dropping a conversion whose result is not read.
 volatile unsigned sink_value = 0;
 
-template <typename Out, typename Convert> double time_warm(std::size_t count, int runs, Convert convert)
+template <typename Out, typename Convert> double time_warm(std::size_t count, long runs, Convert convert)
 {
     const std::unique_ptr<Out[]> out(new Out[count]);
     std::memset(out.get(), 0, count * sizeof(Out));
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (long run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
         convert(out.get());
         times.push_back(seconds_since(start));
@@ -54,10 +54,10 @@ template <typename Out, typename Convert> double time_warm(std::size_t count, in
     return median(times);
 }
 
-template <typename Out, typename Convert> double time_fresh(std::size_t count, int runs, Convert convert)
+template <typename Out, typename Convert> double time_fresh(std::size_t count, long runs, Convert convert)
 {
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (long run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
         std::unique_ptr<Out[]> out(new Out[count]);
         convert(out.get());
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto count = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-    const int runs = std::atoi(argv[2]);
+    const long runs = std::strtol(argv[2], nullptr, 10);
     if (count == 0 || runs <= 0) {
         std::fputs("usage: codec_block_time COUNT RUNS (both above 0)\n", stderr);
         return 2;
