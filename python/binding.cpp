@@ -312,6 +312,10 @@ private:
 // What a source of unknown size starts with.
 constexpr std::size_t first_capacity = std::size_t{1024} * 1024;
 
+// The room each read asks for; an array for a file of known size has this
+// much beyond the file's end too, for the read that finds the end.
+constexpr std::size_t read_block_bytes = read_block_values * sizeof(std::uint16_t);
+
 [[noreturn]] void raise_bad_text(const std::string& name, const pcmz::TextValue& stop, const pcmz::TextReader& reader)
 {
     pcmz::PassResult result;
@@ -348,7 +352,7 @@ GrowingBytes read_text_words(FileArgument& file)
 {
     // A value takes two bytes of text at least, a digit and a separator.
     const std::optional<std::size_t> size = file.regular_size();
-    GrowingBytes words(size ? *size + 1 : first_capacity);
+    GrowingBytes words(size ? *size + 1 + read_block_bytes : first_capacity);
     FileSource source(file.file());
     const std::unique_ptr<unsigned char[]> storage(new unsigned char[pcmz::text_reader_buffer_bytes]);
     pcmz::TextReader reader;
@@ -356,10 +360,9 @@ GrowingBytes read_text_words(FileArgument& file)
     {
         const py::gil_scoped_release unlocked;
         pcmz::start_text_reader(reader, source, storage.get());
-        constexpr std::size_t block_bytes = read_block_values * sizeof(std::uint16_t);
         for (;;) {
             // The array's storage comes from the allocator, aligned for any word.
-            auto* room = reinterpret_cast<std::uint16_t*>(words.room(block_bytes));
+            auto* room = reinterpret_cast<std::uint16_t*>(words.room(read_block_bytes));
             batch = pcmz::read_text_words(reader, room, read_block_values);
             words.commit(batch.count * sizeof(std::uint16_t));
             if (batch.stop.status != pcmz::TextStatus::value) {
@@ -380,14 +383,13 @@ GrowingBytes read_text_words(FileArgument& file)
 GrowingBytes read_all_bytes(FileArgument& file)
 {
     const std::optional<std::size_t> size = file.regular_size();
-    GrowingBytes bytes(size ? *size : first_capacity);
+    GrowingBytes bytes(size ? *size + read_block_bytes : first_capacity);
     FileSource source(file.file());
     io::ReadOutcome read;
     {
         const py::gil_scoped_release unlocked;
-        constexpr std::size_t block = read_block_values * sizeof(pcmz::Sample);
         do {
-            read = io::read_full(source, bytes.room(block), block);
+            read = io::read_full(source, bytes.room(read_block_bytes), read_block_bytes);
             bytes.commit(read.got);
         } while (read.end == io::ReadEnd::complete);
     }

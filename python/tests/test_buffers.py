@@ -85,3 +85,14 @@ def test_empty_and_zero_dimensional():
     assert pcmz.decode(b"").shape == (0,)
     scalar = pcmz.encode(np.array(1000, dtype=np.int16))
     assert scalar.shape == () and int(scalar) == 0x91
+
+
+@pytest.mark.parametrize("dtype", sorted(set(np.typecodes["All"]) - {"O", "M", "m", "S", "U", "V"}))
+def test_every_other_dtype_is_refused_by_both(dtype):
+    values = np.zeros(4, dtype=dtype)
+    for convert, taken in ((pcmz.encode, np.int16), (pcmz.decode, np.uint8)):
+        if values.dtype == np.dtype(taken):
+            assert convert(values).shape == (4,)
+            continue
+        with pytest.raises(TypeError, match=f"given a numpy.ndarray of {values.dtype}"):
+            convert(values)
