@@ -55,33 +55,9 @@ def bench_samples(count):
     return ((np.arange(count, dtype=np.uint64) * 40503) & 0xFFFF).astype(np.uint16).view(np.int16)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "release"))
-    parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--mib", type=int, default=256, help="size of the sample array (default 256)")
-    parser.add_argument("--text-mib", type=int, default=160,
-                        help="size of the sample text file (default 160, 32 Mi samples)")
-    args = parser.parse_args()
-    build = pathlib.Path(args.build).resolve()
-    sys.path.insert(0, str(build / "python"))
-    import pcmz  # noqa: E402 - the build's own
-
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", DeprecationWarning)
-        import audioop  # noqa: E402 - deprecated in 3.11, the comparison asked for
-
-    rows = []
-    missed = []
-
-    def row(what, seconds, against, target=None, higher_is_better=False):
-        ratio = against / seconds if higher_is_better else seconds / against
-        ok = target is None or (ratio >= target if higher_is_better else ratio <= target)
-        if not ok:
-            missed.append(what)
-        mark = "" if target is None else (f" (target {'≥' if higher_is_better else '≤'} {target})" + ("" if ok else " MISSED"))
-        rows.append((what, seconds, against, f"{ratio:.2f}{mark}"))
-
+def measure_codec(pcmz, audioop, build, args, row):
+    """The codec on --mib of samples, against the C and audioop, and one
+    20 ms frame."""
     # The codec on 256 MiB of samples.
     count = args.mib * 1024 * 1024 // 2
     samples = bench_samples(count)
@@ -130,8 +106,37 @@ def main():
     row("encode, 160 samples (vs 2 us)", per_encode, 2e-6, 1.0)
     row("decode, 160 codes (vs 2 us)", per_decode, 2e-6, 1.0)
     row("encode, 160 samples, out= (vs 2 us)", per_encode_out, 2e-6, 1.0)
-    del samples, codes, code_out, sample_out
 
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build", nargs="?", default=str(ROOT / "build" / "release"))
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--mib", type=int, default=256, help="size of the sample array (default 256)")
+    parser.add_argument("--text-mib", type=int, default=160,
+                        help="size of the sample text file (default 160, 32 Mi samples)")
+    args = parser.parse_args()
+    build = pathlib.Path(args.build).resolve()
+    sys.path.insert(0, str(build / "python"))
+    import pcmz  # noqa: E402 - the build's own
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", DeprecationWarning)
+        import audioop  # noqa: E402 - deprecated in 3.11, the comparison asked for
+
+    rows = []
+    missed = []
+
+    def row(what, seconds, against, target=None, higher_is_better=False):
+        ratio = against / seconds if higher_is_better else seconds / against
+        ok = target is None or (ratio >= target if higher_is_better else ratio <= target)
+        if not ok:
+            missed.append(what)
+        mark = "" if target is None else (f" (target {'≥' if higher_is_better else '≤'} {target})" + ("" if ok else " MISSED"))
+        rows.append((what, seconds, against, f"{ratio:.2f}{mark}"))
+
+    measure_codec(pcmz, audioop, build, args, row)
     # The stream forms against the program on the same files.
     data = pathlib.Path(os.environ.get("BENCH_DIR", build / "bench-data"))
     data.mkdir(parents=True, exist_ok=True)
