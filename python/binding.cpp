@@ -490,25 +490,62 @@ void write_codes(const py::object& file, const py::object& codes, const std::str
 
 // ---- WAV -------------------------------------------------------------------
 
-// Collects the data chunk's bytes.
+// Collects the data chunk's bytes straight into the bytes object that
+// read_wav returns, made larger (with the GIL) as they come; a bytes object
+// may be resized until anyone else has seen it.
 class BytesSink final : public io::ByteSink {
 public:
+    explicit BytesSink(std::size_t capacity)
+        : bytes_(py::reinterpret_steal<py::object>(
+              PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(std::max<std::size_t>(capacity, 1)))))
+    {
+        if (!bytes_) {
+            throw py::error_already_set();
+        }
+        capacity_ = std::max<std::size_t>(capacity, 1);
+    }
+
     bool write_all(const void* bytes, std::size_t count) override
     {
-        try {
-            bytes_.append(static_cast<const char*>(bytes), count);
-            return true;
-        } catch (std::bad_alloc&) {
-            short_of_memory_ = true;
+        if (capacity_ - size_ < count && !grow(std::max(2 * capacity_, size_ + count))) {
             return false;
         }
+        std::memcpy(PyBytes_AS_STRING(bytes_.ptr()) + size_, bytes, count);
+        size_ += count;
+        return true;
     }
     bool flush() override { return true; }
-    std::string& bytes() { return bytes_; }
     bool short_of_memory() const { return short_of_memory_; }
 
+    // The bytes written, the room beyond them given back; with the GIL.
+    py::bytes finish()
+    {
+        if (!grow(size_)) {
+            throw py::error_already_set();
+        }
+        return py::reinterpret_steal<py::bytes>(bytes_.release());
+    }
+
 private:
-    std::string bytes_;
+    bool grow(std::size_t capacity)
+    {
+        const py::gil_scoped_acquire gil;
+        PyObject* bytes = bytes_.release().ptr();
+        if (_PyBytes_Resize(&bytes, static_cast<py::ssize_t>(capacity)) != 0) {
+            // The object is gone; the MemoryError is what the caller sees.
+            PyErr_Clear();
+            short_of_memory_ = true;
+            capacity_ = size_ = 0;
+            return false;
+        }
+        bytes_ = py::reinterpret_steal<py::object>(bytes);
+        capacity_ = capacity;
+        return true;
+    }
+
+    py::object bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     bool short_of_memory_ = false;
 };
 
@@ -575,7 +612,9 @@ WavData read_wav(const py::object& file)
     if (!buffer.bytes) {
         throw std::bad_alloc();
     }
-    BytesSink sink;
+    // Room for the whole data chunk where the file's size bounds it.
+    const std::optional<std::size_t> file_size = argument.regular_size();
+    BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
     {
@@ -608,7 +647,7 @@ WavData read_wav(const py::object& file)
         throw std::bad_alloc();
     }
     argument.close();
-    return WavData{py::bytes(sink.bytes()), location.format, name};
+    return WavData{sink.finish(), location.format, name};
 }
 
 // ---- the module -------------------------------------------------------------
