@@ -16,6 +16,7 @@ does, and the WAV chunk walk of riffpeel.")
 set(pcmz_python_next_minor ${PCMZ_PYTHON_VERSION_MAJOR}.${PCMZ_PYTHON_NEXT_MINOR})
 set(CPACK_DEBIAN_PYTHON_DEB_PACKAGE_DEPENDS
     "python3 (>= ${PCMZ_PYTHON_VERSION_MAJOR}.${PCMZ_PYTHON_VERSION_MINOR}~), python3 (<< ${pcmz_python_next_minor}), python3-numpy")
+find_program(PCMZ_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(PCMZ_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PYTHON_DEB_PACKAGE_SHLIBDEPS ON)
 else()
