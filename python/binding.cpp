@@ -32,8 +32,9 @@ namespace pcmz_python {
 
 namespace {
 
-// Below this many values a conversion takes less time than giving up the
-// GIL and taking it back.
+// A shorter conversion keeps the GIL: it is over in microseconds, and
+// giving the GIL up and taking it back would cost a good part of a short
+// call (160 samples take well under one).
 constexpr std::size_t release_gil_from = std::size_t{32} * 1024;
 
 // Values a read of the stream forms asks for at a time.
@@ -121,7 +122,7 @@ bool readable(py::handle object)
 // A buffer held for one call, released when the call ends.
 class HeldBuffer {
 public:
-    HeldBuffer(py::handle object, Item item, const char* parameter, bool writable) : object_(object)
+    HeldBuffer(py::handle object, Item item, const char* parameter, bool writable)
     {
         if (PyObject_CheckBuffer(object.ptr()) == 0) {
             throw py::type_error(std::string(parameter) + " must be a buffer of " + item_words(item) + "; given " +
@@ -148,8 +149,8 @@ public:
         if (PyBuffer_IsContiguous(&view_, 'C') == 0) {
             throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view_) +
                                   " of shape " + shape_text(view_) +
-                                  " that is not (a slice with a step, a transposed array): copy it first, " +
-                                  "numpy.ascontiguousarray()");
+                                  " whose items are not one block in C order (a slice with a step, a transposed " +
+                                  "array): numpy.ascontiguousarray() copies it into one");
         }
     }
     ~HeldBuffer()
@@ -166,10 +167,8 @@ public:
     std::size_t bytes() const { return static_cast<std::size_t>(view_.len); }
     const Py_buffer& view() const { return view_; }
     std::vector<py::ssize_t> shape() const { return {view_.shape, view_.shape + view_.ndim}; }
-    py::handle object() const { return object_; }
 
 private:
-    py::handle object_;
     Py_buffer view_{};
     bool held_ = false;
 };
@@ -181,11 +180,6 @@ bool overlap(const HeldBuffer& first, const HeldBuffer& second)
     return first.bytes() > 0 && second.bytes() > 0 && a < b + second.bytes() && b < a + first.bytes();
 }
 
-template <typename Value> py::array_t<Value> new_array(const std::vector<py::ssize_t>& shape)
-{
-    return py::array_t<Value>(shape);
-}
-
 // The destination of encode or decode: a new array of the source's shape,
 // or `out`, checked to be one the source's values fit exactly.
 template <typename Value>
@@ -193,7 +187,7 @@ py::object destination_for(const HeldBuffer& source, const py::object& out, Item
                            std::unique_ptr<HeldBuffer>& held)
 {
     if (out.is_none()) {
-        return new_array<Value>(source.shape());
+        return py::array_t<Value>(source.shape());
     }
     held = std::make_unique<HeldBuffer>(out, item, "out", /*writable=*/true);
     if (held->shape() != source.shape()) {
