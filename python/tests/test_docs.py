@@ -12,6 +12,7 @@ import pydoc
 import wave
 
 import numpy as np
+import pytest
 
 import pcmz
 
@@ -48,6 +49,47 @@ def test_the_stubs_name_what_the_module_has():
     named |= {node.target.id for node in tree.body if isinstance(node, ast.AnnAssign)}
     public = {name for name in named if not name.startswith("_")} | {"__version__"} & named
     assert public == set(pcmz.__all__)
+
+
+TYPED_USE = """
+import array
+import io
+
+import numpy as np
+import pytest
+import numpy.typing as npt
+
+import pcmz
+
+samples: npt.NDArray[np.int16] = np.zeros(4, np.int16)
+codes: npt.NDArray[np.uint8] = pcmz.encode(samples)
+back: npt.NDArray[np.int16] = pcmz.decode(codes, out=np.empty(4, np.int16))
+pcmz.decode(b"\\x00")
+pcmz.encode(array.array("h", [1]))
+pcmz.write_codes(io.BytesIO(), codes, form="text")
+pcmz.write_samples("x.raw", back)
+rate: int | None = pcmz.read_wav(open("x.wav", "rb")).rate
+try:
+    pcmz.read_samples("x.txt", "text")
+except pcmz.FormatError as error:
+    line: int = error.line
+    found: int | None = error.found
+pcmz.read_samples("x", form="hex")
+pcmz.encode([1, 2])
+"""
+
+
+def test_the_stubs_type_check_a_use_of_the_module(tmp_path, monkeypatch):
+    api = pytest.importorskip("mypy.api")
+    (tmp_path / "use.py").write_text(TYPED_USE)
+    # The package as built, stubs and all.
+    monkeypatch.setenv("MYPYPATH", str(pathlib.Path(pcmz.__file__).parent.parent))
+    out, _, status = api.run(["--no-incremental", "--cache-dir", os.devnull, str(tmp_path / "use.py")])
+    errors = [line.split(": error: ")[1] for line in out.splitlines() if ": error: " in line]
+    # The two wrong calls at the end, and nothing else.
+    assert status == 1 and len(errors) == 2, out
+    assert 'Argument "form" to "read_samples" has incompatible type' in errors[0]
+    assert 'Argument 1 to "encode" has incompatible type "List[int]"' in errors[1]
 
 
 def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
