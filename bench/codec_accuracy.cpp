@@ -5,17 +5,26 @@
 // segments; the expansion adds half a step and takes the bias off), not from
 // the codec, so the two columns are independent.
 //
-//   codec_accuracy RAW_FILE
+//   codec_accuracy RAW_FILE [LEVEL_DB...]
+//   codec_accuracy --codes
 //
 // RAW_FILE holds 16-bit little-endian mono samples, speech for the figures in
 // the README. The signal is scaled so that its RMS level is each of the
-// listed levels below full scale (its own level is not used), rounded to
+// listed levels below full scale (-10, -20, -26, -30, -40 and -50 dBFS
+// unless LEVEL_DB values are given; its own level is not used), rounded to
 // 16 bits, and every SNR is over the whole scaled signal. It also prints
 // what digital silence comes back as and how many codes survive a decode
 // and a second encode.
+//
+// --codes prints, for each code the encoder makes, the samples that encode
+// to it (lowest and highest), what the code decodes to, and what G.711
+// decodes the same samples to: the two expansions side by side, a line a
+// code, for bench/codec_pictures.py to draw.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "pcmz/codec.h"
@@ -133,20 +142,49 @@ void print_codes_that_survive()
 
 } // namespace
 
+// The samples run in order through each code's interval, and the same
+// samples through one G.711 octet's, so each interval is one run.
+void print_code_table()
+{
+    std::printf("%-6s %8s %8s %8s %8s\n", "code", "lowest", "highest", "pcmz", "G.711");
+    int first = INT16_MIN;
+    for (int sample = INT16_MIN; sample <= INT16_MAX; ++sample) {
+        const auto code = pcmz::encode_sample(static_cast<std::int16_t>(sample));
+        const bool last = sample == INT16_MAX || pcmz::encode_sample(static_cast<std::int16_t>(sample + 1)) != code;
+        if (last) {
+            std::printf("0x%02X %8d %8d %8d %8d\n", static_cast<unsigned>(code), first, sample,
+                        static_cast<int>(pcmz::decode_code(code)),
+                        static_cast<int>(g711_decode(g711_encode(static_cast<std::int16_t>(sample)))));
+            first = sample + 1;
+        }
+    }
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--codes") == 0) {
+        print_code_table();
+        return 0;
+    }
     std::vector<double> samples;
-    if (argc != 2 || !read_samples(argv[1], samples)) {
-        std::fprintf(stderr, "usage: codec_accuracy RAW_FILE (16-bit little-endian samples, not empty)\n");
+    if (argc < 2 || !read_samples(argv[1], samples)) {
+        std::fprintf(stderr, "usage: codec_accuracy RAW_FILE [LEVEL_DB...] (16-bit little-endian samples, not "
+                             "empty), or codec_accuracy --codes\n");
         return 1;
     }
+    std::vector<double> levels_db = {-10.0, -20.0, -26.0, -30.0, -40.0, -50.0};
+    if (argc > 2) {
+        levels_db.clear();
+        for (int i = 2; i < argc; ++i) {
+            levels_db.push_back(std::strtod(argv[i], nullptr));
+        }
+    }
     std::printf("%zu samples\n\n%-10s %10s %10s %8s\n", samples.size(), "RMS level", "G.711 dB", "pcmz dB", "gap dB");
-    const double levels_db[] = {-10.0, -20.0, -26.0, -30.0, -40.0, -50.0};
     for (const double level : levels_db) {
         const std::vector<std::int16_t> scaled = scaled_to(samples, level);
         const double g711 = snr_db(scaled, g711_round_trip(scaled));
         const double pcmz = snr_db(scaled, pcmz_round_trip(scaled));
-        std::printf("%6.0f dBFS %10.1f %10.1f %8.1f\n", level, g711, pcmz, g711 - pcmz);
+        std::printf("%6.4g dBFS %10.1f %10.1f %8.1f\n", level, g711, pcmz, g711 - pcmz);
     }
     std::printf("\ndigital silence: 0 comes back as %d (G.711: %d)\n",
                 static_cast<int>(pcmz::decode_code(pcmz::encode_sample(0))),

@@ -34,6 +34,10 @@ endif()
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL tools dev)
+# And python3-pcmz, when the Python module is built.
+if(PCMZ_PYTHON)
+    include(${PROJECT_SOURCE_DIR}/python/packaging.cmake)
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PCMZ_PACKAGE_MAINTAINER}")
@@ -82,7 +86,7 @@ endif()
 # What Debian asks of every package's documentation directory: the licence
 # as its copyright file and a changelog in Debian's format, compressed.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND PCMZ_GZIP)
-    foreach(component IN ITEMS tools dev)
+    foreach(component IN LISTS CPACK_COMPONENTS_ALL)
         string(TOUPPER ${component} upper)
         set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
         set(doc_dir ${PROJECT_BINARY_DIR}/debian/${package})

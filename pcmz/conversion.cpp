@@ -99,11 +99,6 @@ bool write_text_codes(ByteWriter& writer, const Code* codes, std::size_t count)
     return !writer.failed;
 }
 
-bool write_codes(ByteWriter& writer, bool binary, const Code* codes, std::size_t count)
-{
-    return binary ? write_binary_codes(writer, codes, count) : write_text_codes(writer, codes, count);
-}
-
 // Called only on a big-endian host; elsewhere clang would warn that it is never emitted.
 [[maybe_unused]] inline unsigned char* put_sample_line(unsigned char* out, Sample sample)
 {
@@ -139,8 +134,16 @@ inline void put_little_endian_samples(unsigned char* out, const Sample* samples,
     }
 }
 
-bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::size_t count)
+} // namespace
+
+bool write_code_form(ByteWriter& writer, Form form, const Code* codes, std::size_t count)
 {
+    return form == Form::binary ? write_binary_codes(writer, codes, count) : write_text_codes(writer, codes, count);
+}
+
+bool write_sample_form(ByteWriter& writer, Form form, const Sample* samples, std::size_t count)
+{
+    const bool binary = form == Form::binary;
     const std::size_t unit = binary ? sizeof(Sample) : text_sample_bytes;
     const std::size_t per_piece = piece_bytes / unit;
     while (count > 0) {
@@ -160,6 +163,18 @@ bool write_samples(ByteWriter& writer, bool binary, const Sample* samples, std::
     }
     return !writer.failed;
 }
+
+void samples_from_little_endian(Sample* samples, std::size_t count)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto word = static_cast<std::uint16_t>(samples[i]);
+            samples[i] = static_cast<Sample>(static_cast<std::uint16_t>((word >> 8U) | (word << 8U)));
+        }
+    }
+}
+
+namespace {
 
 PassResult finish_pass(ByteWriter& writer, PassResult result)
 {
@@ -198,18 +213,6 @@ PassResult result_of_text(const TextValue& last, const TextReader& reader)
         return result_with(PassStatus::read_error);
     default:
         return result_with(PassStatus::complete);
-    }
-}
-
-// Binary samples are little-endian; on a little-endian host they are read
-// straight into place.
-void samples_from_little_endian(Sample* samples, std::size_t count)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto word = static_cast<std::uint16_t>(samples[i]);
-            samples[i] = static_cast<Sample>(static_cast<std::uint16_t>((word >> 8U) | (word << 8U)));
-        }
     }
 }
 
@@ -253,7 +256,8 @@ const Sample* samples_of_block(const unsigned char* bytes, std::size_t count, Sa
     return storage;
 }
 
-PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
+PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, Form destination_form,
+                                 PassBuffers& buffers)
 {
     Code* codes = buffers.codes;
     const char* container = nullptr;
@@ -278,7 +282,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, boo
         } else if (short_read && got % 2 != 0) {
             result = result_with(PassStatus::half_sample);
         }
-        if (!write_codes(writer, binary_output, codes, count)) {
+        if (!write_code_form(writer, destination_form, codes, count)) {
             return noting_container(write_failed_with(result), container);
         }
         if (short_read) {
@@ -287,7 +291,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, boo
     }
 }
 
-PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
+PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, Form destination_form, PassBuffers& buffers)
 {
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
@@ -302,7 +306,7 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
         // The words are the samples' bits; a signed view of them is no copy.
         encode_samples(reinterpret_cast<const Sample*>(words), codes, count);
         const PassResult result = result_of_text(batch.stop, reader);
-        if (!write_codes(writer, binary_output, codes, count)) {
+        if (!write_code_form(writer, destination_form, codes, count)) {
             return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
@@ -311,7 +315,7 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, bool 
     }
 }
 
-PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
+PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form destination_form, PassBuffers& buffers)
 {
     Sample* samples = buffers.samples;
     for (;;) {
@@ -323,7 +327,7 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, bool 
         const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
         decode_codes(codes, samples, count);
         const PassResult result = result_with(read_failed ? PassStatus::read_error : PassStatus::complete);
-        if (!write_samples(writer, binary_output, samples, count)) {
+        if (!write_sample_form(writer, destination_form, samples, count)) {
             return write_failed_with(result);
         }
         if (read.end != io::ReadEnd::complete) {
@@ -332,7 +336,7 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, bool 
     }
 }
 
-PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, bool binary_output, PassBuffers& buffers)
+PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form destination_form, PassBuffers& buffers)
 {
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
@@ -354,7 +358,7 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, bool bi
         }
         decode_codes(pairs, samples, 2 * batch.count);
         const PassResult result = result_of_text(batch.stop, reader);
-        if (!write_samples(writer, binary_output, samples, 2 * batch.count)) {
+        if (!write_sample_form(writer, destination_form, samples, 2 * batch.count)) {
             return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
@@ -379,14 +383,14 @@ PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::Byte
 {
     ByteWriter writer;
     start_byte_writer(writer, destination, buffers.output);
-    const bool binary_output = mode.destination_form == Form::binary;
+    const Form destination_form = mode.destination_form;
     PassResult result;
     if (mode.direction == Direction::encode) {
-        result = mode.source_form == Form::binary ? encode_binary_samples(source, writer, binary_output, buffers)
-                                                  : encode_text_samples(source, writer, binary_output, buffers);
+        result = mode.source_form == Form::binary ? encode_binary_samples(source, writer, destination_form, buffers)
+                                                  : encode_text_samples(source, writer, destination_form, buffers);
     } else {
-        result = mode.source_form == Form::binary ? decode_binary_codes(source, writer, binary_output, buffers)
-                                                  : decode_text_codes(source, writer, binary_output, buffers);
+        result = mode.source_form == Form::binary ? decode_binary_codes(source, writer, destination_form, buffers)
+                                                  : decode_text_codes(source, writer, destination_form, buffers);
     }
     return finish_pass(writer, result);
 }

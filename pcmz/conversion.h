@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "byte_streams.h"
+#include "byte_writer.h"
+#include "pcmz/codec.h"
 #include "text_reader.h"
 
 namespace pcmz {
@@ -56,6 +58,20 @@ OwnedPassBuffers allocate_pass_buffers();
 // with buffers of their own may run side by side.
 PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination,
                     PassBuffers& buffers);
+
+// The stream forms on their own, without a conversion: the bytes a pass
+// writes for these samples or codes, for a caller that holds the values
+// already (the Python module). False once a write has failed; flushing is
+// the caller's (flush_byte_writer).
+bool write_sample_form(ByteWriter& writer, Form form, const Sample* samples, std::size_t count);
+// A text code line holds a pair, so `count` is odd only for the last codes
+// of a stream: the lone last code is paired as a pass pairs it, with the
+// code of a silent sample, so that it still reads back first.
+bool write_code_form(ByteWriter& writer, Form form, const Code* codes, std::size_t count);
+
+// Binary samples are little-endian; this puts them in the host's order
+// where that differs, in place.
+void samples_from_little_endian(Sample* samples, std::size_t count);
 
 } // namespace pcmz
 

@@ -132,15 +132,6 @@ std::string what_the_head_shows(const WavLocation& location)
     }
 }
 
-bool is_16_bit_pcm(const WavFormat& format)
-{
-    if (format.tag == pcm_tag) {
-        return format.bits == 16;
-    }
-    return format.tag == extensible_tag && format.has_extension && format.subformat == pcm_tag && format.bits == 16 &&
-           (format.valid_bits == 16 || format.valid_bits == 0);
-}
-
 // "24-bit PCM", "mu-law" and the like, for a tag or a sub-format.
 std::string encoding_name(std::uint16_t tag, std::uint16_t bits, std::uint16_t valid_bits)
 {
@@ -168,6 +159,17 @@ std::string encoding_name(std::uint16_t tag, std::uint16_t bits, std::uint16_t v
     return name;
 }
 
+} // namespace
+
+bool is_16_bit_pcm(const WavFormat& format)
+{
+    if (format.tag == pcm_tag) {
+        return format.bits == 16;
+    }
+    return format.tag == extensible_tag && format.has_extension && format.subformat == pcm_tag && format.bits == 16 &&
+           (format.valid_bits == 16 || format.valid_bits == 0);
+}
+
 std::string format_name(const WavFormat& format)
 {
     if (format.tag != extensible_tag) {
@@ -178,6 +180,8 @@ std::string format_name(const WavFormat& format)
     }
     return encoding_name(format.subformat, format.bits, format.valid_bits) + " (WAVE_FORMAT_EXTENSIBLE)";
 }
+
+namespace {
 
 // The tools riffpeel suggests for making 16-bit PCM.
 enum class Converter { none, sox, ffmpeg };

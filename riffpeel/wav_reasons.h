@@ -39,6 +39,12 @@ std::string format_warning(const RunNames& names, const WavLocation& location);
 // how many, and how to take all of them.
 std::string left_over_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied);
 
+// Whether the fmt chunk says 16-bit integer PCM, plain or extensible.
+bool is_16_bit_pcm(const WavFormat& format);
+
+// "24-bit PCM", "mu-law (WAVE_FORMAT_EXTENSIBLE)" and the like.
+std::string format_name(const WavFormat& format);
+
 } // namespace riffpeel
 
 #endif

@@ -1,0 +1,712 @@
+// SPDX-License-Identifier: MIT
+// The module pcmz._pcmz, which the package pcmz re-exports: the codec's block
+// functions on buffers, the stream forms through pcmz's text reader and
+// byte writer, and the WAV walk through riffpeel's. This file only moves
+// values between Python and those, and turns their statuses into Python's
+// exceptions: the one place in the project that raises any.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "byte_writer.h"
+#include "conversion.h"
+#include "pass_reasons.h"
+#include "pcmz/codec.h"
+#include "python_streams.h"
+#include "text_reader.h"
+#include "wav_chunks.h"
+#include "wav_reasons.h"
+
+namespace pcmz_python {
+
+namespace {
+
+// A shorter conversion keeps the GIL: it is over in microseconds, and
+// giving the GIL up and taking it back would cost a good part of a short
+// call (160 samples take well under one).
+constexpr std::size_t release_gil_from = std::size_t{32} * 1024;
+
+// Values a read of the stream forms asks for at a time.
+constexpr std::size_t read_block_values = std::size_t{128} * 1024;
+
+// The exception classes, made once when the module is imported and kept
+// for its life.
+struct Errors {
+    PyObject* format = nullptr;
+    PyObject* half_sample = nullptr;
+    PyObject* wav = nullptr;
+};
+Errors errors;
+
+[[noreturn]] void raise_error(PyObject* type, const py::object& error)
+{
+    PyErr_SetObject(type, error.ptr());
+    throw py::error_already_set();
+}
+
+// ---- buffers ---------------------------------------------------------------
+
+enum class Item { sample, code };
+
+const char* item_words(Item item)
+{
+    return item == Item::sample ? "int16 samples (numpy.int16, array.array('h'))"
+                                : "uint8 codes (numpy.uint8, bytes, bytearray, array.array('B'))";
+}
+
+// "int", "numpy.ndarray": the type as a user would write it.
+std::string type_name(py::handle object)
+{
+    const py::handle type = py::type::handle_of(object);
+    const auto name = py::str(type.attr("__qualname__")).cast<std::string>();
+    const auto module = py::str(type.attr("__module__")).cast<std::string>();
+    return module == "builtins" ? name : module + "." + name;
+}
+
+std::string shape_text(const Py_buffer& view)
+{
+    std::string text = "(";
+    for (int i = 0; i < view.ndim; ++i) {
+        text += std::to_string(view.shape[i]) + (view.ndim == 1 ? "," : i + 1 < view.ndim ? ", " : "");
+    }
+    return text + ")";
+}
+
+// What a buffer holds, in the words a user gave it in: a NumPy array's
+// dtype, else the buffer's format character.
+std::string described(py::handle object, const Py_buffer& view)
+{
+    if (py::hasattr(object, "dtype")) {
+        return "a " + type_name(object) + " of " + py::str(object.attr("dtype")).cast<std::string>();
+    }
+    const char* format = view.format != nullptr ? view.format : "B";
+    return "a " + type_name(object) + " of format '" + format + "' (" + std::to_string(view.itemsize) +
+           (view.itemsize == 1 ? " byte" : " bytes") + " an item)";
+}
+
+// The format character with the byte order marks that mean this host's
+// order taken off; anything else stays, and does not match.
+std::string native_format(const Py_buffer& view)
+{
+    std::string format = view.format != nullptr ? view.format : "B";
+    if (!format.empty() &&
+        (format[0] == '@' || format[0] == '=' || (format[0] == '<' && std::endian::native == std::endian::little) ||
+         ((format[0] == '>' || format[0] == '!') && std::endian::native == std::endian::big))) {
+        format.erase(0, 1);
+    }
+    return format;
+}
+
+bool readable(py::handle object)
+{
+    Py_buffer view{};
+    if (PyObject_GetBuffer(object.ptr(), &view, PyBUF_SIMPLE) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    PyBuffer_Release(&view);
+    return true;
+}
+
+// A buffer held for one call, released when the call ends.
+class HeldBuffer {
+public:
+    HeldBuffer(py::handle object, Item item, const char* parameter, bool writable)
+    {
+        if (PyObject_CheckBuffer(object.ptr()) == 0) {
+            throw py::type_error(std::string(parameter) + " must be a buffer of " + item_words(item) + "; given " +
+                                 type_name(object));
+        }
+        const int flags = PyBUF_STRIDES | PyBUF_FORMAT | (writable ? PyBUF_WRITABLE : 0);
+        if (PyObject_GetBuffer(object.ptr(), &view_, flags) != 0) {
+            PyErr_Clear();
+            if (writable && readable(object)) {
+                throw py::value_error(std::string(parameter) + " must be writable; given a read-only " +
+                                      type_name(object));
+            }
+            throw py::type_error(std::string(parameter) + " must be a buffer of " + item_words(item) +
+                                 "; its buffer cannot be read as such");
+        }
+        held_ = true;
+        const std::string format = native_format(view_);
+        const bool matches =
+            item == Item::sample ? view_.itemsize == 2 && format == "h" : view_.itemsize == 1 && format == "B";
+        if (!matches) {
+            throw py::type_error(std::string(parameter) + " must hold " + item_words(item) + "; given " +
+                                 described(object, view_) + ", which is not converted");
+        }
+        if (PyBuffer_IsContiguous(&view_, 'C') == 0) {
+            throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view_) +
+                                  " of shape " + shape_text(view_) +
+                                  " whose items are not one block in C order (a slice with a step, a transposed " +
+                                  "array): numpy.ascontiguousarray() copies it into one");
+        }
+    }
+    ~HeldBuffer()
+    {
+        if (held_) {
+            PyBuffer_Release(&view_);
+        }
+    }
+    HeldBuffer(const HeldBuffer&) = delete;
+    HeldBuffer& operator=(const HeldBuffer&) = delete;
+
+    void* data() const { return view_.buf; }
+    std::size_t count() const { return static_cast<std::size_t>(view_.len / view_.itemsize); }
+    std::size_t bytes() const { return static_cast<std::size_t>(view_.len); }
+    const Py_buffer& view() const { return view_; }
+    std::vector<py::ssize_t> shape() const { return {view_.shape, view_.shape + view_.ndim}; }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
+bool overlap(const HeldBuffer& first, const HeldBuffer& second)
+{
+    const auto* a = static_cast<const unsigned char*>(first.data());
+    const auto* b = static_cast<const unsigned char*>(second.data());
+    return first.bytes() > 0 && second.bytes() > 0 && a < b + second.bytes() && b < a + first.bytes();
+}
+
+// The destination of encode or decode: a new array of the source's shape,
+// or `out`, checked to be one the source's values fit exactly.
+template <typename Value>
+py::object destination_for(const HeldBuffer& source, const py::object& out, Item item,
+                           std::unique_ptr<HeldBuffer>& held)
+{
+    if (out.is_none()) {
+        return py::array_t<Value>(source.shape());
+    }
+    held = std::make_unique<HeldBuffer>(out, item, "out", /*writable=*/true);
+    if (held->shape() != source.shape()) {
+        throw py::value_error("out must have the shape of the " +
+                              std::string(item == Item::code ? "samples, " : "codes, ") + shape_text(source.view()) +
+                              "; given " + shape_text(held->view()));
+    }
+    if (overlap(source, *held)) {
+        throw py::value_error("out must not share memory with the values converted");
+    }
+    return out;
+}
+
+void* data_of(py::object& destination, const std::unique_ptr<HeldBuffer>& held)
+{
+    if (held) {
+        return held->data();
+    }
+    return py::reinterpret_borrow<py::array>(destination).mutable_data();
+}
+
+py::object encode(const py::object& samples, const py::object& out)
+{
+    const HeldBuffer source(samples, Item::sample, "samples", /*writable=*/false);
+    std::unique_ptr<HeldBuffer> held;
+    py::object destination = destination_for<std::uint8_t>(source, out, Item::code, held);
+    const auto* from = static_cast<const pcmz::Sample*>(source.data());
+    auto* to = static_cast<pcmz::Code*>(data_of(destination, held));
+    const std::size_t count = source.count();
+    if (count >= release_gil_from) {
+        const py::gil_scoped_release unlocked;
+        pcmz::encode_samples(from, to, count);
+    } else {
+        pcmz::encode_samples(from, to, count);
+    }
+    return destination;
+}
+
+py::object decode(const py::object& codes, const py::object& out)
+{
+    const HeldBuffer source(codes, Item::code, "codes", /*writable=*/false);
+    std::unique_ptr<HeldBuffer> held;
+    py::object destination = destination_for<std::int16_t>(source, out, Item::sample, held);
+    const auto* from = static_cast<const pcmz::Code*>(source.data());
+    auto* to = static_cast<pcmz::Sample*>(data_of(destination, held));
+    const std::size_t count = source.count();
+    if (count >= release_gil_from) {
+        const py::gil_scoped_release unlocked;
+        pcmz::decode_codes(from, to, count);
+    } else {
+        pcmz::decode_codes(from, to, count);
+    }
+    return destination;
+}
+
+// ---- the stream forms ------------------------------------------------------
+
+pcmz::Form form_of(const std::string& form)
+{
+    if (form == "binary") {
+        return pcmz::Form::binary;
+    }
+    if (form == "text") {
+        return pcmz::Form::text;
+    }
+    throw py::value_error("form must be 'binary' or 'text'; given '" + form + "'");
+}
+
+// The bytes of what a read gives, in a NumPy array of its own from the
+// start: the array is what the caller gets, and NumPy's allocator asks the
+// system for huge pages, so that a large result costs few page faults. The
+// array is made once for a file of known size (its first bytes are written
+// only as they come, so room beyond them costs nothing), and made larger,
+// with the GIL taken back, for a pipe.
+class GrowingBytes {
+public:
+    explicit GrowingBytes(std::size_t capacity) : array_(static_cast<py::ssize_t>(std::max<std::size_t>(capacity, 1)))
+    {
+        data_ = array_.mutable_data();
+        capacity_ = static_cast<std::size_t>(array_.size());
+    }
+
+    // Room for `count` more bytes; called without the GIL.
+    unsigned char* room(std::size_t count)
+    {
+        if (capacity_ - size_ < count) {
+            const py::gil_scoped_acquire gil;
+            const std::size_t capacity = std::max(2 * capacity_, size_ + count);
+            py::array_t<std::uint8_t> larger(static_cast<py::ssize_t>(capacity));
+            std::memcpy(larger.mutable_data(), data_, size_);
+            array_ = std::move(larger);
+            data_ = array_.mutable_data();
+            capacity_ = capacity;
+        }
+        return data_ + size_;
+    }
+    void commit(std::size_t count) { size_ += count; }
+    std::size_t size() const { return size_; }
+    unsigned char* data() { return data_; }
+
+    // The first `bytes` bytes as an array of `dtype`, the room beyond given
+    // back to the system; with the GIL.
+    py::array finish(std::size_t bytes, const char* dtype)
+    {
+        array_.attr("resize")(py::make_tuple(bytes), py::arg("refcheck") = false);
+        return array_.attr("view")(dtype);
+    }
+
+private:
+    py::array_t<std::uint8_t> array_;
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// What a source of unknown size starts with.
+constexpr std::size_t first_capacity = std::size_t{1024} * 1024;
+
+// The room each read asks for; an array for a file of known size has this
+// much beyond the file's end too, for the read that finds the end.
+constexpr std::size_t read_block_bytes = read_block_values * sizeof(std::uint16_t);
+
+[[noreturn]] void raise_bad_text(const std::string& name, const pcmz::TextValue& stop, const pcmz::TextReader& reader)
+{
+    pcmz::PassResult result;
+    result.status = pcmz::PassStatus::bad_text;
+    result.line = stop.line;
+    result.character = reader.bad;
+    // The program's reason line, without its program name and newline.
+    std::string message = pcmz::bad_text_reason(name.c_str(), result);
+    message = message.substr(std::strlen("pcmz: "));
+    message.pop_back();
+    const py::object error = py::reinterpret_borrow<py::object>(errors.format)(message);
+    error.attr("line") = stop.line;
+    error.attr("column") = reader.bad.column;
+    error.attr("found") = reader.bad.found < 0 ? py::object(py::none()) : py::object(py::int_(reader.bad.found));
+    raise_error(errors.format, error);
+}
+
+[[noreturn]] void raise_os_error(const std::string& message)
+{
+    PyErr_SetString(PyExc_OSError, message.c_str());
+    throw py::error_already_set();
+}
+
+// What the file raised, or else an OSError of the program's words.
+[[noreturn]] void raise_read_error(FileSource& source, const std::string& name)
+{
+    source.raise_if_failed();
+    raise_os_error(name + " could not be read");
+}
+
+// The 16-bit values of hex text, read as pcmz reads them, as the host's
+// words: a sample each, or a pair of codes each.
+GrowingBytes read_text_words(FileArgument& file)
+{
+    // A value takes two bytes of text at least, a digit and a separator.
+    const std::optional<std::size_t> size = file.regular_size();
+    GrowingBytes words(size ? *size + 1 + read_block_bytes : first_capacity);
+    FileSource source(file.file());
+    const std::unique_ptr<unsigned char[]> storage(new unsigned char[pcmz::text_reader_buffer_bytes]);
+    pcmz::TextReader reader;
+    pcmz::TextBatch batch;
+    {
+        const py::gil_scoped_release unlocked;
+        pcmz::start_text_reader(reader, source, storage.get());
+        for (;;) {
+            // The array's storage comes from the allocator, aligned for any word.
+            auto* room = reinterpret_cast<std::uint16_t*>(words.room(read_block_bytes));
+            batch = pcmz::read_text_words(reader, room, read_block_values);
+            words.commit(batch.count * sizeof(std::uint16_t));
+            if (batch.stop.status != pcmz::TextStatus::value) {
+                break;
+            }
+        }
+    }
+    if (batch.stop.status == pcmz::TextStatus::bad_text) {
+        raise_bad_text(file.name(), batch.stop, reader);
+    }
+    if (batch.stop.status == pcmz::TextStatus::read_error) {
+        raise_read_error(source, file.name());
+    }
+    return words;
+}
+
+// The bytes of a binary form, all of them.
+GrowingBytes read_all_bytes(FileArgument& file)
+{
+    const std::optional<std::size_t> size = file.regular_size();
+    GrowingBytes bytes(size ? *size + read_block_bytes : first_capacity);
+    FileSource source(file.file());
+    io::ReadOutcome read;
+    {
+        const py::gil_scoped_release unlocked;
+        do {
+            read = io::read_full(source, bytes.room(read_block_bytes), read_block_bytes);
+            bytes.commit(read.got);
+        } while (read.end == io::ReadEnd::complete);
+    }
+    if (read.end == io::ReadEnd::failed) {
+        raise_read_error(source, file.name());
+    }
+    return bytes;
+}
+
+[[noreturn]] void raise_half_sample(const std::string& name, std::size_t byte_count, py::object samples)
+{
+    const py::object error = py::reinterpret_borrow<py::object>(errors.half_sample)(
+        name + " ends in half a sample: " + std::to_string(byte_count) + " bytes, an odd count");
+    error.attr("samples") = std::move(samples);
+    raise_error(errors.half_sample, error);
+}
+
+// The whole little-endian samples of the bytes, in the host's order.
+py::array samples_of_bytes(GrowingBytes& bytes)
+{
+    const std::size_t count = bytes.size() / sizeof(pcmz::Sample);
+    pcmz::samples_from_little_endian(reinterpret_cast<pcmz::Sample*>(bytes.data()), count);
+    return bytes.finish(count * sizeof(pcmz::Sample), "int16");
+}
+
+py::array read_samples(const py::object& file, const std::string& form)
+{
+    const pcmz::Form chosen = form_of(form);
+    FileArgument argument(file, FileArgument::Mode::read, "file");
+    if (chosen == pcmz::Form::text) {
+        GrowingBytes words = read_text_words(argument);
+        argument.close();
+        return words.finish(words.size(), "int16");
+    }
+    GrowingBytes bytes = read_all_bytes(argument);
+    argument.close();
+    const std::size_t byte_count = bytes.size();
+    py::array samples = samples_of_bytes(bytes);
+    if (byte_count % 2 != 0) {
+        raise_half_sample(argument.name(), byte_count, samples);
+    }
+    return samples;
+}
+
+py::array read_codes(const py::object& file, const std::string& form)
+{
+    const pcmz::Form chosen = form_of(form);
+    FileArgument argument(file, FileArgument::Mode::read, "file");
+    GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument) : read_all_bytes(argument);
+    argument.close();
+    // A text line's value is a pair, the first code in its low byte: on a
+    // little-endian host the words' bytes are the codes in order.
+    if (chosen == pcmz::Form::text && std::endian::native != std::endian::little) {
+        auto* words = reinterpret_cast<std::uint16_t*>(bytes.data());
+        for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+            words[i] = static_cast<std::uint16_t>((words[i] >> 8U) | (words[i] << 8U));
+        }
+    }
+    return bytes.finish(bytes.size(), "uint8");
+}
+
+template <typename Write> void write_form(const py::object& file, Write write_values)
+{
+    FileArgument argument(file, FileArgument::Mode::write, "file");
+    FileSink sink(argument.file());
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[pcmz::writer_buffer_bytes]);
+    bool written = false;
+    {
+        const py::gil_scoped_release unlocked;
+        pcmz::ByteWriter writer;
+        pcmz::start_byte_writer(writer, sink, buffer.get());
+        written = write_values(writer) && pcmz::flush_byte_writer(writer);
+    }
+    if (!written) {
+        sink.raise_if_failed();
+        raise_os_error(argument.name() + " could not be written");
+    }
+    argument.close();
+}
+
+void write_samples(const py::object& file, const py::object& samples, const std::string& form)
+{
+    const pcmz::Form chosen = form_of(form);
+    const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
+    write_form(file, [&](pcmz::ByteWriter& writer) {
+        return pcmz::write_sample_form(writer, chosen, static_cast<const pcmz::Sample*>(values.data()), values.count());
+    });
+}
+
+void write_codes(const py::object& file, const py::object& codes, const std::string& form)
+{
+    const pcmz::Form chosen = form_of(form);
+    const HeldBuffer values(codes, Item::code, "codes", /*writable=*/false);
+    write_form(file, [&](pcmz::ByteWriter& writer) {
+        return pcmz::write_code_form(writer, chosen, static_cast<const pcmz::Code*>(values.data()), values.count());
+    });
+}
+
+// ---- WAV -------------------------------------------------------------------
+
+// Collects the data chunk's bytes straight into the bytes object that
+// read_wav returns, made larger (with the GIL) as they come; a bytes object
+// may be resized until anyone else has seen it.
+class BytesSink final : public io::ByteSink {
+public:
+    explicit BytesSink(std::size_t capacity)
+        : bytes_(py::reinterpret_steal<py::object>(
+              PyBytes_FromStringAndSize(nullptr, static_cast<py::ssize_t>(std::max<std::size_t>(capacity, 1)))))
+    {
+        if (!bytes_) {
+            throw py::error_already_set();
+        }
+        capacity_ = std::max<std::size_t>(capacity, 1);
+    }
+
+    bool write_all(const void* bytes, std::size_t count) override
+    {
+        if (capacity_ - size_ < count && !grow(std::max(2 * capacity_, size_ + count))) {
+            return false;
+        }
+        std::memcpy(PyBytes_AS_STRING(bytes_.ptr()) + size_, bytes, count);
+        size_ += count;
+        return true;
+    }
+    bool flush() override { return true; }
+    bool short_of_memory() const { return short_of_memory_; }
+
+    // The bytes written, the room beyond them given back; with the GIL.
+    py::bytes finish()
+    {
+        if (!grow(size_)) {
+            throw py::error_already_set();
+        }
+        return py::reinterpret_steal<py::bytes>(bytes_.release());
+    }
+
+private:
+    bool grow(std::size_t capacity)
+    {
+        const py::gil_scoped_acquire gil;
+        PyObject* bytes = bytes_.release().ptr();
+        if (_PyBytes_Resize(&bytes, static_cast<py::ssize_t>(capacity)) != 0) {
+            // The object is gone; the MemoryError is what the caller sees.
+            PyErr_Clear();
+            short_of_memory_ = true;
+            capacity_ = size_ = 0;
+            return false;
+        }
+        bytes_ = py::reinterpret_steal<py::object>(bytes);
+        capacity_ = capacity;
+        return true;
+    }
+
+    py::object bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool short_of_memory_ = false;
+};
+
+struct WavData {
+    py::bytes data;
+    riffpeel::WavFormat format;
+    std::string name;
+};
+
+py::object optional_field(const WavData& wav, std::uint32_t value)
+{
+    return wav.format.present ? py::object(py::int_(value)) : py::object(py::none());
+}
+
+std::string channels_text(const riffpeel::WavFormat& format)
+{
+    return std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
+}
+
+py::array wav_samples(const WavData& wav)
+{
+    if (!wav.format.present) {
+        throw py::value_error(wav.name + " has no fmt chunk before its data: what its bytes are is not known; .data " +
+                              "has them");
+    }
+    if (!riffpeel::is_16_bit_pcm(wav.format)) {
+        throw py::value_error(wav.name + " holds " + riffpeel::format_name(wav.format) + ", " +
+                              channels_text(wav.format) + ", " + std::to_string(wav.format.rate) +
+                              " Hz, not 16-bit PCM: .data has its bytes as they are");
+    }
+    const std::string_view bytes = wav.data.cast<std::string_view>();
+    GrowingBytes copy(bytes.size());
+    std::memcpy(copy.room(bytes.size()), bytes.data(), bytes.size());
+    copy.commit(bytes.size());
+    py::array samples = samples_of_bytes(copy);
+    if (bytes.size() % 2 != 0) {
+        raise_half_sample(wav.name + "'s data chunk", bytes.size(), samples);
+    }
+    return samples;
+}
+
+std::string wav_repr(const WavData& wav)
+{
+    const std::string size = std::to_string(py::len(wav.data)) + " bytes";
+    if (!wav.format.present) {
+        return "<pcmz.WavData: no fmt chunk, " + size + ">";
+    }
+    return "<pcmz.WavData: " + riffpeel::format_name(wav.format) + ", " + channels_text(wav.format) + ", " +
+           std::to_string(wav.format.rate) + " Hz, " + size + ">";
+}
+
+[[noreturn]] void raise_wav_error(const std::string& message, const std::string& reason)
+{
+    const py::object error = py::reinterpret_borrow<py::object>(errors.wav)(message);
+    error.attr("reason") = reason;
+    raise_error(errors.wav, error);
+}
+
+WavData read_wav(const py::object& file)
+{
+    FileArgument argument(file, FileArgument::Mode::read, "file");
+    FileSource source(argument.file());
+    riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
+    if (!buffer.bytes) {
+        throw std::bad_alloc();
+    }
+    // Room for the whole data chunk where the file's size bounds it.
+    const std::optional<std::size_t> file_size = argument.regular_size();
+    BytesSink sink(file_size.value_or(first_capacity));
+    riffpeel::WavLocation location;
+    riffpeel::CopyResult copied;
+    {
+        const py::gil_scoped_release unlocked;
+        location = riffpeel::find_data_chunk(source, buffer);
+        if (location.status == riffpeel::WavStatus::found) {
+            copied = riffpeel::copy_data_bytes(source, sink, location.data_size, buffer);
+        }
+    }
+    const std::string& name = argument.name();
+    switch (location.status) {
+    case riffpeel::WavStatus::not_wav: {
+        // riffpeel's reason line, without its program name and newline.
+        const std::string line = riffpeel::not_wav_reason(name.c_str(), location);
+        const std::string reason = line.substr(std::strlen("riffpeel: ") + name.size() + 2);
+        raise_wav_error(name + " is not a WAV file: " + reason.substr(0, reason.size() - 1),
+                        reason.substr(0, reason.size() - 1));
+    }
+    case riffpeel::WavStatus::no_data_chunk:
+        raise_wav_error(name + " has no data chunk", "no data chunk");
+    case riffpeel::WavStatus::read_error:
+        raise_read_error(source, name);
+    case riffpeel::WavStatus::found:
+        break;
+    }
+    if (copied.status == riffpeel::CopyStatus::read_error) {
+        raise_read_error(source, name);
+    }
+    if (sink.short_of_memory()) {
+        throw std::bad_alloc();
+    }
+    argument.close();
+    return WavData{sink.finish(), location.format, name};
+}
+
+// ---- the module -------------------------------------------------------------
+
+PyObject* new_error(const char* name, const char* doc, PyObject* base)
+{
+    PyObject* type = PyErr_NewExceptionWithDoc(name, doc, base, nullptr);
+    if (type == nullptr) {
+        throw py::error_already_set();
+    }
+    return type;
+}
+
+} // namespace
+
+} // namespace pcmz_python
+
+#include "docstrings.h"
+
+PYBIND11_MODULE(_pcmz, module)
+{
+    namespace py = pybind11;
+    using namespace pcmz_python;
+    py::options options;
+    options.disable_function_signatures();
+
+    module.doc() = "The pcmz codec and stream forms (the package pcmz re-exports all of it).";
+    module.attr("__version__") = PCMZ_VERSION_TEXT;
+
+    errors.format = new_error("pcmz.FormatError", docs::format_error, PyExc_ValueError);
+    errors.half_sample = new_error("pcmz.HalfSampleError", docs::half_sample_error, PyExc_ValueError);
+    errors.wav = new_error("pcmz.WavError", docs::wav_error, PyExc_ValueError);
+    module.attr("FormatError") = py::handle(errors.format);
+    module.attr("HalfSampleError") = py::handle(errors.half_sample);
+    module.attr("WavError") = py::handle(errors.wav);
+
+    module.def("encode", &encode, py::arg("samples"), py::arg("out") = py::none(), docs::encode);
+    module.def("decode", &decode, py::arg("codes"), py::arg("out") = py::none(), docs::decode);
+    module.def("read_samples", &read_samples, py::arg("file"), py::arg("form") = "binary", docs::read_samples);
+    module.def("read_codes", &read_codes, py::arg("file"), py::arg("form") = "binary", docs::read_codes);
+    module.def("write_samples", &write_samples, py::arg("file"), py::arg("samples"), py::arg("form") = "binary",
+               docs::write_samples);
+    module.def("write_codes", &write_codes, py::arg("file"), py::arg("codes"), py::arg("form") = "binary",
+               docs::write_codes);
+    module.def("read_wav", &read_wav, py::arg("file"), docs::read_wav);
+
+    py::class_<WavData>(module, "WavData", docs::wav_data)
+        .def_property_readonly(
+            "data", [](const WavData& wav) { return wav.data; }, docs::wav_data_field)
+        .def_property_readonly(
+            "format", [](const WavData& wav) { return optional_field(wav, wav.format.tag); }, docs::wav_format)
+        .def_property_readonly(
+            "format_name",
+            [](const WavData& wav) {
+                return wav.format.present ? py::object(py::str(riffpeel::format_name(wav.format)))
+                                          : py::object(py::none());
+            },
+            docs::wav_format_name)
+        .def_property_readonly(
+            "channels", [](const WavData& wav) { return optional_field(wav, wav.format.channels); }, docs::wav_channels)
+        .def_property_readonly(
+            "rate", [](const WavData& wav) { return optional_field(wav, wav.format.rate); }, docs::wav_rate)
+        .def_property_readonly(
+            "bits", [](const WavData& wav) { return optional_field(wav, wav.format.bits); }, docs::wav_bits)
+        .def_property_readonly("samples", &wav_samples, docs::wav_samples)
+        .def("__repr__", &wav_repr);
+    module.attr("WavData").attr("__module__") = "pcmz";
+}

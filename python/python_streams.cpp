@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "python_streams.h"
+
+#include <cstring>
+#include <utility>
+
+namespace pcmz_python {
+
+namespace {
+
+bool is_file_object(py::handle file, FileArgument::Mode mode)
+{
+    return py::hasattr(file, mode == FileArgument::Mode::read ? "read" : "write");
+}
+
+std::string type_name(py::handle object)
+{
+    return py::str(py::type::handle_of(object).attr("__name__")).cast<std::string>();
+}
+
+// The error a read or write that Python answered oddly stands for.
+py::error_already_set os_error(const char* message)
+{
+    PyErr_SetString(PyExc_OSError, message);
+    return py::error_already_set();
+}
+
+} // namespace
+
+FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
+{
+    const py::module_ io_module = py::module_::import("io");
+    if (is_file_object(file, mode)) {
+        if (py::isinstance(file, io_module.attr("TextIOBase"))) {
+            throw py::type_error(std::string(parameter) + " must be a binary file (opened with '" +
+                                 (mode == Mode::read ? "rb" : "wb") + "'); given a text file");
+        }
+        file_ = py::reinterpret_borrow<py::object>(file);
+        const py::object name = py::getattr(file, "name", py::none());
+        name_ = py::isinstance<py::str>(name) ? name.cast<std::string>() : "<" + type_name(file) + ">";
+        return;
+    }
+    const py::module_ os_module = py::module_::import("os");
+    if (!py::isinstance<py::str>(file) && !py::isinstance<py::bytes>(file) && !py::hasattr(file, "__fspath__")) {
+        throw py::type_error(std::string(parameter) + " must be a path (str, bytes or os.PathLike) or a binary file " +
+                             "object; given " + type_name(file));
+    }
+    const py::object path = os_module.attr("fspath")(file);
+    name_ = py::str(os_module.attr("fsdecode")(path)).cast<std::string>();
+    file_ = io_module.attr("open")(path, mode == Mode::read ? "rb" : "wb", py::arg("buffering") = 0);
+    opened_here_ = true;
+}
+
+FileArgument::~FileArgument()
+{
+    if (opened_here_) {
+        // Reached without close() only when something else is being raised
+        // already: that is what the caller sees.
+        try {
+            file_.attr("close")();
+        } catch (py::error_already_set&) {
+        }
+    }
+}
+
+void FileArgument::close()
+{
+    if (opened_here_) {
+        opened_here_ = false;
+        file_.attr("close")();
+    }
+}
+
+std::optional<std::size_t> FileArgument::regular_size() const
+{
+    try {
+        const py::object descriptor = file_.attr("fileno")();
+        const py::object status = py::module_::import("os").attr("fstat")(descriptor);
+        if (!py::module_::import("stat").attr("S_ISREG")(status.attr("st_mode")).cast<bool>()) {
+            return std::nullopt;
+        }
+        return status.attr("st_size").cast<std::size_t>();
+    } catch (py::error_already_set&) {
+        return std::nullopt; // BytesIO and the like have no descriptor
+    }
+}
+
+FileSource::FileSource(py::object& file)
+    : readinto_(py::getattr(file, "readinto", py::none())), read_(py::getattr(file, "read", py::none()))
+{
+}
+
+io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
+{
+    const py::gil_scoped_acquire gil;
+    try {
+        std::size_t got = 0;
+        if (!readinto_.is_none()) {
+            const py::memoryview view =
+                py::memoryview::from_memory(bytes, static_cast<py::ssize_t>(count), /*readonly=*/false);
+            const py::object result = readinto_(view);
+            // The view must not outlive the engine's buffer.
+            view.attr("release")();
+            if (result.is_none()) {
+                throw os_error("the file has no bytes ready (is it non-blocking?)");
+            }
+            got = result.cast<std::size_t>();
+        } else {
+            const py::object result = read_(count);
+            if (result.is_none()) {
+                throw os_error("the file has no bytes ready (is it non-blocking?)");
+            }
+            const py::buffer_info block = py::buffer(result).request();
+            got = static_cast<std::size_t>(block.size * block.itemsize);
+            if (got > count) {
+                throw os_error("the file's read gave more bytes than were asked for");
+            }
+            std::memcpy(bytes, block.ptr, got);
+        }
+        if (got > count) {
+            throw os_error("the file's readinto reported more bytes than the buffer holds");
+        }
+        return {got, got == 0 ? io::ReadEnd::ended : io::ReadEnd::complete};
+    } catch (py::error_already_set& error) {
+        error_.emplace(std::move(error));
+        return {0, io::ReadEnd::failed};
+    }
+}
+
+void FileSource::raise_if_failed()
+{
+    if (error_) {
+        py::error_already_set error = std::move(*error_);
+        error_.reset();
+        throw std::move(error);
+    }
+}
+
+FileSink::FileSink(py::object& file) : file_(file), write_(file.attr("write")) {}
+
+bool FileSink::write_all(const void* bytes, std::size_t count)
+{
+    const py::gil_scoped_acquire gil;
+    try {
+        const auto* next = static_cast<const unsigned char*>(bytes);
+        while (count > 0) {
+            const py::memoryview view = py::memoryview::from_memory(next, static_cast<py::ssize_t>(count));
+            const py::object result = write_(view);
+            view.attr("release")();
+            // A raw file may take fewer bytes than it was given; a buffered
+            // one takes them all or raises.
+            if (result.is_none()) {
+                throw os_error("the file took no bytes (is it non-blocking?)");
+            }
+            const auto taken = result.cast<std::size_t>();
+            if (taken == 0 || taken > count) {
+                throw os_error("the file took no bytes of a write");
+            }
+            next += taken;
+            count -= taken;
+        }
+        return true;
+    } catch (py::error_already_set& error) {
+        error_.emplace(std::move(error));
+        return false;
+    }
+}
+
+bool FileSink::flush()
+{
+    const py::gil_scoped_acquire gil;
+    try {
+        if (py::hasattr(file_, "flush")) {
+            file_.attr("flush")();
+        }
+        return true;
+    } catch (py::error_already_set& error) {
+        error_.emplace(std::move(error));
+        return false;
+    }
+}
+
+void FileSink::raise_if_failed()
+{
+    if (error_) {
+        py::error_already_set error = std::move(*error_);
+        error_.reset();
+        throw std::move(error);
+    }
+}
+
+} // namespace pcmz_python

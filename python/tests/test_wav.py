@@ -1,0 +1,193 @@
+# SPDX-License-Identifier: MIT
+"""read_wav walks as riffpeel walks: every layout of riffpeel's own tests,
+compared with what the built riffpeel copies or the reason it gives; pipes;
+the fmt fields and .samples."""
+
+import io
+import os
+import re
+import struct
+import threading
+
+import numpy as np
+import pytest
+
+import pcmz
+from conftest import RIFFPEEL, run_program
+
+
+def le(value, count):
+    return value.to_bytes(count, "little")
+
+
+def chunk(name, body):
+    return name + le(len(body), 4) + body + (b"\0" if len(body) % 2 else b"")
+
+
+def chunk_declaring(name, size, body):
+    return name + le(size, 4) + body
+
+
+def wav_file(form, *chunks):
+    body = b"".join(chunks)
+    return form + le(len(body) + 4, 4) + b"WAVE" + body
+
+
+def fmt_body(tag, channels, rate, bits):
+    frame = channels * ((bits + 7) // 8)
+    return struct.pack("<HHIIHH", tag, channels, rate, rate * frame, frame, bits)
+
+
+def pcm_fmt(bits):
+    return fmt_body(1, 1, 8000, bits)
+
+
+def ds64(data_size):
+    return chunk(b"ds64", le(0, 8) + le(data_size, 8) + le(0, 8) + le(0, 4))
+
+
+FOUR = b"\x00\x7F\x80\xFF"
+EVERY_BYTE = bytes(range(256))
+LIST_BODY = b"INFOISFT" + le(14, 4) + b"Lavf59.27.100\0"
+MULAW_FMT = fmt_body(7, 1, 8000, 8) + le(0, 2)
+EXTENSIBLE_FMT = (fmt_body(0xFFFE, 1, 8000, 24) + le(22, 2) + le(24, 2) + le(4, 4)
+                  + b"\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71")
+
+
+def streamed(placeholder, audio):
+    return b"RIFF" + le(placeholder, 4) + b"WAVE" + chunk(b"fmt ", pcm_fmt(16)) + chunk_declaring(b"data", placeholder, audio)
+
+
+# name: (file, data copied or None where riffpeel refuses the file)
+LAYOUTS = {
+    "canonical": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk(b"data", FOUR)), FOUR),
+    "every byte value": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk(b"data", EVERY_BYTE)), EVERY_BYTE),
+    "LIST before data": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk(b"LIST", LIST_BODY),
+                                  chunk(b"data", FOUR)), FOUR),
+    "18-byte fmt and fact": (wav_file(b"RIFF", chunk(b"fmt ", MULAW_FMT), chunk(b"fact", le(4, 4)),
+                                      chunk(b"data", FOUR)), FOUR),
+    "40-byte fmt": (wav_file(b"RIFF", chunk(b"fmt ", EXTENSIBLE_FMT), chunk(b"LIST", LIST_BODY),
+                             chunk(b"data", b"abcdef")), b"abcdef"),
+    "JUNK before fmt": (wav_file(b"RIFF", chunk(b"JUNK", bytes(28)), chunk(b"fmt ", pcm_fmt(16)),
+                                 chunk(b"data", FOUR)), FOUR),
+    "odd chunk before data": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk(b"note", b"xyz"),
+                                       chunk(b"data", FOUR)), FOUR),
+    "odd data": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk(b"data", b"abc"), chunk(b"LIST", LIST_BODY)),
+                 b"abc"),
+    "RF64 takes the ds64 size": (wav_file(b"RF64", ds64(6), chunk(b"fmt ", pcm_fmt(8)),
+                                          chunk_declaring(b"data", 0xFFFFFFFF, b"sixbyt"), chunk(b"LIST", LIST_BODY)),
+                                 b"sixbyt"),
+    "BW64 over 4 GiB, cut short": (wav_file(b"BW64", ds64(0x100000004), chunk(b"fmt ", pcm_fmt(16)),
+                                            chunk_declaring(b"data", 0xFFFFFFFF, b"wxyz")), b"wxyz"),
+    "RF64 without ds64": (wav_file(b"RF64", chunk(b"fmt ", pcm_fmt(8)), chunk_declaring(b"data", 0xFFFFFFFF, FOUR)),
+                          FOUR),
+    "streamed placeholder": (streamed(0xFFFFFFFF, FOUR), FOUR),
+    "truncated data chunk": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk_declaring(b"data", 10, b"sixbyt")),
+                             b"sixbyt"),
+    "no fmt chunk": (wav_file(b"RIFF", chunk(b"data", FOUR)), FOUR),
+    "data size 0": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk(b"data", b""), chunk(b"LIST", LIST_BODY)),
+                    b""),
+    "empty file": (b"", None),
+    "ends inside the RIFF header": (b"RIFF" + le(4, 4) + b"WAV", None),
+    "RIFX": (b"RIFX" + le(4, 4) + b"WAVE", None),
+    "RIFF but not WAVE": (b"RIFF" + le(4, 4) + b"AVI ", None),
+    "FLAC": (b"fLaC\0\0\0\x22" + bytes(34), None),
+    "Ogg": (b"OggS\0\x02" + bytes(30), None),
+    "text": (b"This is not a WAV file at all.\n", None),
+    "ends inside a chunk header": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8))) + b"dat", None),
+    "no chunks": (wav_file(b"RIFF"), None),
+    "no data chunk": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)), chunk(b"LIST", LIST_BODY)), None),
+    "chunk running past the end": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(8)),
+                                            chunk_declaring(b"LIST", 100, b"short"), chunk(b"data", b"abcd")), None),
+    "largest chunk size past the end": (wav_file(b"RIFF", chunk_declaring(b"JUNK", 0xFFFFFFFF, b"x"),
+                                                 chunk(b"data", b"abcd")), None),
+    "ds64 cut short": (wav_file(b"RF64", chunk_declaring(b"ds64", 28, bytes(10))), None),
+}
+
+
+@pytest.mark.parametrize("file, data", LAYOUTS.values(), ids=LAYOUTS.keys())
+def test_every_layout_as_riffpeel_walks_it(tmp_path, file, data):
+    source = tmp_path / "in.wav"
+    source.write_bytes(file)
+    status, stdout, stderr = run_program(RIFFPEEL, "in.wav", "out.raw", cwd=tmp_path)
+    if data is None:
+        assert status != 0
+        with pytest.raises(pcmz.WavError) as raised:
+            pcmz.read_wav(source)
+        message = str(raised.value)
+        assert isinstance(raised.value, ValueError)
+        if b"has no data chunk" in stdout:
+            assert message == f"{source} has no data chunk" and raised.value.reason == "no data chunk"
+        else:
+            # riffpeel's reason line, word for word.
+            reason = stderr.decode().splitlines()[0]
+            assert reason == f"riffpeel: in.wav: {raised.value.reason}"
+            assert message == f"{source} is not a WAV file: {raised.value.reason}"
+        return
+    assert status == 0, (stdout, stderr)
+    assert (tmp_path / "out.raw").read_bytes() == data
+    wav = pcmz.read_wav(source)
+    assert wav.data == data
+    # A pipe, a few bytes at a time, gives the same.
+    assert pcmz.read_wav(Trickle(file)).data == data
+
+
+class Trickle(io.RawIOBase):
+    """A pipe that gives three bytes a read."""
+
+    def __init__(self, data):
+        super().__init__()
+        self.data = data
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        count = min(3, len(buffer), len(self.data))
+        buffer[:count] = self.data[:count]
+        self.data = self.data[count:]
+        return count
+
+
+def test_fmt_fields_and_samples():
+    samples = np.array([0, 1, -1, 32767, -32768], dtype=np.int16)
+    wav = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", fmt_body(1, 2, 44100, 16)),
+                                            chunk(b"data", samples.astype("<i2").tobytes()))))
+    assert (wav.format, wav.format_name, wav.channels, wav.rate, wav.bits) == (1, "16-bit PCM", 2, 44100, 16)
+    np.testing.assert_array_equal(wav.samples, samples)
+    assert wav.samples.dtype == np.int16
+    assert repr(wav) == "<pcmz.WavData: 16-bit PCM, 2 channels, 44100 Hz, 10 bytes>"
+
+
+@pytest.mark.parametrize("fmt, words", [
+    (MULAW_FMT, "holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM"),
+    (EXTENSIBLE_FMT, "holds 24-bit PCM (WAVE_FORMAT_EXTENSIBLE), 1 channel, 8000 Hz, not 16-bit PCM"),
+    (fmt_body(3, 1, 48000, 32), "holds 32-bit float, 1 channel, 48000 Hz"),
+    (pcm_fmt(8), "holds 8-bit unsigned PCM"),
+    (None, "has no fmt chunk"),
+], ids=["mu-law", "extensible 24-bit", "float", "8-bit", "no fmt"])
+def test_samples_only_of_16_bit_pcm(fmt, words):
+    chunks = ([chunk(b"fmt ", fmt)] if fmt else []) + [chunk(b"data", FOUR)]
+    wav = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", *chunks)))
+    assert wav.data == FOUR
+    with pytest.raises(ValueError, match=re.escape(words)):
+        wav.samples
+
+
+def test_odd_16_bit_data_raises_half_sample():
+    wav = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk(b"data", b"\x01\x00\x02"))))
+    with pytest.raises(pcmz.HalfSampleError) as raised:
+        wav.samples
+    assert raised.value.samples.tolist() == [1]
+
+
+def test_a_wav_file_from_a_pipe(tmp_path):
+    samples = np.resize(np.arange(-32768, 32768, 3, dtype=np.int16), 2_000_000)
+    file = wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk(b"data", samples.astype("<i2").tobytes()))
+    read_end, write_end = os.pipe()
+    with open(read_end, "rb", buffering=0) as reader, open(write_end, "wb") as writer:
+        thread = threading.Thread(target=lambda: (writer.write(file), writer.close()))
+        thread.start()
+        wav = pcmz.read_wav(reader)
+        thread.join()
+    np.testing.assert_array_equal(wav.samples, samples)
