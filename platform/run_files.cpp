@@ -13,7 +13,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -24,13 +23,6 @@ namespace {
 // A write that reports success without writing anything would otherwise be
 // retried for ever.
 constexpr int no_progress_error = EIO;
-
-#ifndef _WIN32
-// A few loans a window, so that the cost of mapping one is spread thin,
-// and small enough that the pages it holds keep memory low.
-constexpr std::size_t window_bytes = std::size_t{1024} * 1024;
-static_assert(window_bytes >= 2 * io::largest_loan, "a loan and the page it starts in fit in a window");
-#endif
 
 #ifdef F_SETPIPE_SZ
 // As large as pcmz's writes.
@@ -507,104 +499,9 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
     }
 }
 
-MappedWindow::~MappedWindow()
-{
-#ifndef _WIN32
-    if (bytes != nullptr) {
-        ::munmap(const_cast<unsigned char*>(bytes), size);
-    }
-#endif
-}
-
-// Standard input is read, not mapped: whatever reads it after this program
-// expects to find it where the reading stopped. So is a file smaller than a
-// window, for which mapping costs more than the copy it spares.
 FileSource::FileSource(const OwnedStream& stream) : descriptor_(descriptor_of(stream.file))
 {
     raise_pipe_buffer(stream);
-#ifndef _WIN32
-    struct stat status {};
-    lends_ = stream.identity.kind == FileKind::regular && stream.file != stdin && ::fstat(descriptor_, &status) == 0 &&
-             static_cast<std::uint64_t>(status.st_size) >= window_bytes;
-#endif
-}
-
-#ifndef _WIN32
-// Maps the window that starts at the page holding `position` and ends a
-// window later or at the file's end, as large as the file is now. False
-// with error_ set if that fails; true with no window past the end.
-bool FileSource::map_window_at(std::uint64_t position)
-{
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-        error_ = errno;
-        return false;
-    }
-    const auto file_bytes = static_cast<std::uint64_t>(status.st_size);
-    const auto page_bytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    if (window_.bytes != nullptr) {
-        ::munmap(const_cast<unsigned char*>(window_.bytes), window_.size);
-        window_.bytes = nullptr;
-        window_.size = 0;
-    }
-    window_.offset = position - position % page_bytes;
-    if (file_bytes <= position) {
-        return true;
-    }
-    const std::uint64_t left = file_bytes - window_.offset;
-    const std::size_t size = left < window_bytes ? static_cast<std::size_t>(left) : window_bytes;
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor_, static_cast<off_t>(window_.offset));
-    if (mapped == MAP_FAILED) {
-        error_ = errno;
-        return false;
-    }
-    window_.bytes = static_cast<const unsigned char*>(mapped);
-    window_.size = size;
-    return populate_window();
-}
-
-// Reads the whole window in before it is lent: a page that cannot be read
-// (a disk error, a file cut short meanwhile) is then a read error here and
-// not a signal in the middle of a pass. It also costs less than a fault for
-// each page. A system without the call leaves the pages to fault in.
-bool FileSource::populate_window()
-{
-#ifdef MADV_POPULATE_READ
-    if (::madvise(const_cast<unsigned char*>(window_.bytes), window_.size, MADV_POPULATE_READ) != 0 &&
-        errno != EINVAL) {
-        error_ = errno == EFAULT ? EIO : errno;
-        return false;
-    }
-#endif
-    return true;
-}
-#endif
-
-io::ReadOutcome FileSource::lend(const unsigned char*& bytes, std::size_t count)
-{
-    io::ReadOutcome outcome;
-    bytes = nullptr;
-#ifndef _WIN32
-    count = count < io::largest_loan ? count : io::largest_loan;
-    if (position_ + count > window_.offset + window_.size && !map_window_at(position_)) {
-        outcome.end = io::ReadEnd::failed;
-        return outcome;
-    }
-    const std::uint64_t window_end = window_.offset + window_.size;
-    const std::uint64_t left = window_end > position_ ? window_end - position_ : 0;
-    outcome.got = left < count ? static_cast<std::size_t>(left) : count;
-    if (outcome.got != 0) {
-        bytes = window_.bytes + (position_ - window_.offset);
-    }
-    position_ += outcome.got;
-    if (outcome.got < count) {
-        outcome.end = io::ReadEnd::ended;
-    }
-#else
-    static_cast<void>(count);
-    outcome.end = io::ReadEnd::failed;
-#endif
-    return outcome;
 }
 
 FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file))

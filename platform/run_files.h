@@ -89,42 +89,22 @@ OpenResult open_destination(const char* path, const OwnedStream& source, OwnedSt
 // Closes the stream; 0 or the system's error number.
 int close_stream(OwnedStream& stream);
 
-// A window of a file mapped for reading, unmapped when it is replaced or
-// dropped.
-struct MappedWindow {
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    std::uint64_t offset = 0; // in the file
-
-    MappedWindow() = default;
-    ~MappedWindow();
-    MappedWindow(const MappedWindow&) = delete;
-    MappedWindow& operator=(const MappedWindow&) = delete;
-};
-
 // The programs' byte source: the open stream's descriptor, read with every
-// call checked and retried when interrupted. A large regular file named on
-// the command line is lent through mapped windows instead, on the systems
-// that map files, which spares the copy a read makes.
+// call checked and retried when interrupted. Every source is read, a large
+// file too: mapped, it would end the run by a signal where another program
+// cuts the file short, and it was no faster than reads into page-aligned
+// buffers.
 class FileSource final : public io::ByteSource {
 public:
     explicit FileSource(const OwnedStream& stream);
     io::ReadOutcome read_some(void* bytes, std::size_t count) override;
-    bool lends() const override { return lends_; }
-    io::ReadOutcome lend(const unsigned char*& bytes, std::size_t count) override;
     // The system's error number of the read that failed, kept for the
     // message that reports it: the engines report a failure as a status.
     int error() const { return error_; }
 
 private:
-    bool map_window_at(std::uint64_t position);
-    bool populate_window();
-
     int descriptor_;
     int error_ = 0;
-    bool lends_ = false;
-    std::uint64_t position_ = 0;
-    MappedWindow window_;
 };
 
 // The programs' byte sink, written as the source is read.

@@ -217,10 +217,10 @@ std::string with_fault(const std::string& call, int error, int skip, int every, 
            " FAULT_EVERY=" + std::to_string(every) + " " + command;
 }
 
-// A large file is read through mapped windows: its conversion is the one
-// read from standard input, and a window that cannot be mapped or read in
-// is a read error, with what came before it converted and kept.
-TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
+// A large file is read in blocks as standard input is: its conversion is
+// the one read from standard input, and a read that fails part-way is a
+// read error, with what came before it converted and kept.
+TEST_F(Streams, LargeFilesAreReadInBlocks)
 {
     std::string big;
     for (unsigned i = 0; big.size() < std::size_t{5} * 1024 * 1024; ++i) {
@@ -229,30 +229,20 @@ TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
         big.push_back(static_cast<char>(word >> 8U));
     }
     write_file(dir / "big.raw", big);
-    EXPECT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "mapped.txt"})).status, 0);
+    EXPECT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "file.txt"})).status, 0);
     EXPECT_EQ(shell(pcmz({"e", "b", "-", "t", "read.txt"}) + " < big.raw").status, 0);
-    EXPECT_TRUE(read_file(dir / "mapped.txt") == read_file(dir / "read.txt"));
-    EXPECT_EQ(shell(pcmz({"d", "t", "mapped.txt", "b", "mapped.raw"})).status, 0);
+    EXPECT_TRUE(read_file(dir / "file.txt") == read_file(dir / "read.txt"));
+    EXPECT_EQ(shell(pcmz({"d", "t", "file.txt", "b", "file.raw"})).status, 0);
     EXPECT_EQ(shell(pcmz({"d", "t", "-", "b", "read.raw"}) + " < read.txt").status, 0);
-    EXPECT_TRUE(read_file(dir / "mapped.raw") == read_file(dir / "read.raw"));
+    EXPECT_TRUE(read_file(dir / "file.raw") == read_file(dir / "read.raw"));
 
-    const struct {
-        std::string call;
-        int error;
-        int skip;
-        std::size_t kept;
-    } cases[] = {
-        {"mmap", ENOMEM, 0, 0},
-        {"madvise", EFAULT, 1, std::size_t{512} * 1024}, // the first window's samples are converted
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
-        EXPECT_EQ(run.status, 4) << c.call;
-        EXPECT_EQ(run.output, "File(big.raw) Read Error.\n") << c.call;
-        EXPECT_EQ(run.errors, "pcmz: big.raw: " + std::string(std::strerror(c.error == EFAULT ? EIO : c.error)) + "\n")
-            << c.call;
-        EXPECT_EQ(read_file(dir / "out").size(), c.kept) << c.call;
-    }
+    // The first block's samples are converted.
+    EXPECT_EQ(shell(pcmz({"e", "b", "-", "b", "codes"}) + " < big.raw").status, 0);
+    const ProgramRun run = shell(with_fault("read", EIO, 1, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.output, "File(big.raw) Read Error.\n");
+    EXPECT_EQ(run.errors, "pcmz: big.raw: " + std::string(std::strerror(EIO)) + "\n");
+    EXPECT_TRUE(read_file(dir / "out") == read_file(dir / "codes").substr(0, std::size_t{128} * 1024));
 }
 
 // Every other call of each kind interrupted, as signals would: the calls
