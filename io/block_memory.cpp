@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace io {
 
@@ -20,9 +21,9 @@ void* allocate_block(std::size_t bytes) noexcept
     if (raw == nullptr) {
         return nullptr;
     }
-    const auto first = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
-    const std::uintptr_t aligned = first + (block_alignment - first % block_alignment) % block_alignment;
-    auto* block = reinterpret_cast<unsigned char*>(aligned);
+    void* start = static_cast<unsigned char*>(raw) + sizeof(void*);
+    std::size_t space = bytes + block_alignment;
+    auto* block = static_cast<unsigned char*>(std::align(block_alignment, bytes, start, space));
     std::memcpy(block - sizeof(void*), &raw, sizeof raw);
     return block;
 }
