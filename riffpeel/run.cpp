@@ -47,7 +47,7 @@ void report_source_fault(const platform::Messages& messages, const platform::Run
         return;
     case SourceFault::not_wav:
         platform::print_message(messages, "The source file %s is not a WAV file\n", paths.source);
-        std::fputs(not_wav_reason(paths.source, outcome.location).c_str(), stderr);
+        platform::print_error_lines(messages, not_wav_reason(paths.source, outcome.location).c_str());
         return;
     case SourceFault::no_data_chunk:
         platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
@@ -73,7 +73,7 @@ ExitStatus report_outcome(const platform::Messages& messages, const platform::Ru
                           const RunOutcome& outcome)
 {
     report_source_fault(messages, paths, outcome);
-    platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
+    platform::report_destination_fault(messages, destination_messages, paths, outcome.destination);
     return platform::run_status(source_end_of(outcome.source), outcome.destination);
 }
 
@@ -113,8 +113,8 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
         return outcome;
     }
     if (source_opened.status == platform::OpenStatus::is_source) {
-        // A FIFO named twice, refused before it is opened.
-        outcome.destination.fault = DestinationFault::is_source;
+        // A FIFO named twice, refused before it is opened or read.
+        platform::note_open_result(outcome.destination, source_opened);
         return outcome;
     }
     platform::print_message(messages, "The source file %s was opened\n", paths.source);
@@ -139,7 +139,7 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
 
     platform::FileSink destination_bytes(destination);
     const CopyResult copied = copy_data_bytes(source_bytes, destination_bytes, outcome.location.data_size, buffer);
-    std::fputs(format_warning(paths.source, outcome.location).c_str(), stderr);
+    platform::print_error_lines(messages, format_warning(paths.source, outcome.location).c_str());
     if (copied.status == CopyStatus::read_error) {
         outcome.source = SourceFault::read_error;
         outcome.source_error = source_bytes.error();
@@ -161,6 +161,7 @@ ExitStatus run_riffpeel(int argc, const char* const* argv)
     if (argc != 3) {
         platform::print_text(messages, usage_line);
         platform::print_text(messages, usage_status);
+        platform::print_reason_format(messages, "2 arguments expected, %d given", argc > 0 ? argc - 1 : 0);
         return ExitStatus::usage_error;
     }
     const platform::RunPaths paths{argv[1], argv[2]};
