@@ -501,33 +501,43 @@ TEST_F(Streams, ClosedStandardDescriptors)
 
 // Just below the memory the buffers need, a run ends with status 5 and
 // leaves its destination as it was; never by a signal (the abort of a
-// throwing allocator reached through `new (std::nothrow)`). The limits
-// step up from where the program cannot even be loaded to where it runs.
+// throwing allocator reached through `new (std::nothrow)`). The limit steps
+// up from where the program cannot even start to where it runs; a limit
+// counts once the program's usage text, which needs no buffers, is printed
+// there and one step below, so that what fails is the run, not the start.
 TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
 {
     const struct {
+        std::string program;
         std::string command;
         std::string name;
         std::string data;
     } programs[] = {
-        {pcmz({"e", "b", "in.raw", "b", "out"}), "pcmz", codes},
-        {riffpeel({"in.wav", "out"}), "riffpeel", samples},
+        {pcmz({}), pcmz({"e", "b", "in.raw", "b", "out"}), "pcmz", codes},
+        {riffpeel({}), riffpeel({"in.wav", "out"}), "riffpeel", samples},
     };
     for (const auto& p : programs) {
         if (shell("ulimit -v 65536 && " + p.command).status != 0) {
             // Valgrind, a sanitizer or an emulator: the limit is theirs.
             GTEST_SKIP() << p.name << " does not run in 64 MiB of address space here";
         }
-        write_file(dir / "run.sh", "for limit in $(seq 1024 64 65536); do\n"
-                                   "  printf keep > out\n"
+        write_file(dir / "run.sh", "ready=no\n"
+                                   "for limit in $(seq 1024 16 65536); do\n"
                                    "  (ulimit -v $limit && exec " +
+                                       p.program +
+                                       ") > /dev/null 2>&1\n"
+                                       "  if [ $? != 1 ]; then ready=no; continue; fi\n"
+                                       "  if [ $ready = yes ]; then\n"
+                                       "    printf keep > out\n"
+                                       "    (ulimit -v $limit && exec " +
                                        p.command +
                                        ") > /dev/null 2> err\n"
-                                       "  echo \"$limit $? $(cat out) $(cat err)\"\n"
-                                       "  [ -s out ] && [ \"$(cat out)\" != keep ] && break\n"
+                                       "    echo \"$limit $? $(cat out) $(cat err)\"\n"
+                                       "    [ \"$(cat out)\" != keep ] && break\n"
+                                       "  fi\n"
+                                       "  ready=yes\n"
                                        "done\n");
         const ProgramRun scan = shell("sh run.sh");
-        bool started = false;
         int short_of_memory = 0;
         std::string line;
         std::istringstream lines(scan.output);
@@ -536,10 +546,6 @@ TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
             int limit = 0;
             int status = 0;
             words >> limit >> status;
-            if (!started && (status == 126 || status == 127)) {
-                continue; // the program could not be loaded
-            }
-            started = true;
             EXPECT_TRUE(status == 0 || status == 5) << p.name << " at " << limit << " KiB: " << line;
             if (status == 5) {
                 ++short_of_memory;
@@ -547,7 +553,6 @@ TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
                     << p.name;
             }
         }
-        EXPECT_TRUE(started) << p.name << ": " << scan.output;
         EXPECT_GT(short_of_memory, 0) << p.name << ": " << scan.output;
         EXPECT_EQ(read_file(dir / "out"), p.data) << p.name;
     }
