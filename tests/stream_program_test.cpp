@@ -473,6 +473,11 @@ TEST_F(Streams, ClosedStandardDescriptors)
         EXPECT_EQ(read_file(dir / "out.cod"), codes) << closing;
     }
 
+    // Valgrind's log file, opened in each program it runs, takes the number
+    // of a descriptor closed there: such a descriptor is not closed at all.
+    if (shell("readlink /proc/self/fd/0 <&-").status == 0 || shell("readlink /proc/self/fd/1 >&-").status == 0) {
+        GTEST_SKIP() << "a descriptor closed here is open again in the program";
+    }
     const std::string bad_descriptor = ": -: " + std::string(std::strerror(EBADF)) + "\n";
     const struct {
         std::string command;
@@ -561,15 +566,17 @@ TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
 // Another program cuts the source short while it is read: the run ends
 // where the file now ends, with what it read before converted, as a read
 // of the file would (cat does the same), never by a signal. The reader of
-// the pipe takes a little, then the file is cut, then it takes the rest;
+// the FIFO takes a little, then the file is cut, then it takes the rest;
 // the program is held at its write meanwhile.
 TEST_F(Streams, ASourceCutShortWhileItIsRead)
 {
-    std::string big;
-    for (unsigned i = 0; big.size() < std::size_t{32} * 1024 * 1024; ++i) {
-        const auto word = static_cast<std::uint16_t>(i * 40503U);
-        big.push_back(static_cast<char>(word & 0xFFU));
-        big.push_back(static_cast<char>(word >> 8U));
+    // Far more than the program can read ahead of its reader: a few blocks
+    // and the pipe's buffer.
+    std::string big(std::size_t{16} * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); i += 2) {
+        const auto word = static_cast<std::uint16_t>(i / 2 * 40503U);
+        big[i] = static_cast<char>(word & 0xFFU);
+        big[i + 1] = static_cast<char>(word >> 8U);
     }
     const std::string big_wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)});
     const struct {
@@ -578,16 +585,17 @@ TEST_F(Streams, ASourceCutShortWhileItIsRead)
         std::string source_bytes;
         std::string messages;
     } cases[] = {
-        {pcmz({"e", "b", "big.raw", "b", "-"}), "big.raw", big, succeeded},
-        {riffpeel({"big.wav", "-"}), "big.wav", big_wav, riffpeel_opened("big.wav", "-")},
+        {pcmz({"e", "b", "big.raw", "b", "fifo"}), "big.raw", big, succeeded},
+        {riffpeel({"big.wav", "fifo"}), "big.wav", big_wav, riffpeel_opened("big.wav", "fifo")},
     };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     write_file(dir / "big.raw", big);
     ASSERT_EQ(shell(pcmz({"e", "b", "big.raw", "b", "whole.cod"})).status, 0);
     for (const auto& c : cases) {
         write_file(dir / c.source, c.source_bytes);
         const std::string whole = c.source == "big.raw" ? read_file(dir / "whole.cod") : big;
-        const ProgramRun run = shell("{ " + c.command + " 2> messages; echo $? > status; } | " +
-                                     "{ dd bs=4096 count=1 2> /dev/null > first; : > " + c.source + "; cat > rest; }");
+        const ProgramRun run = shell(c.command + " > messages 2>&1 & { dd bs=4096 count=1 2> /dev/null > first; : > " +
+                                     c.source + "; cat > rest; } < fifo; wait $!; echo $? > status");
         EXPECT_EQ(run.status, 0) << c.command;
         EXPECT_EQ(read_file(dir / "status"), "0\n") << c.command;
         EXPECT_EQ(read_file(dir / "messages"), c.messages) << c.command;
