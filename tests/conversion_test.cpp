@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "block_memory.h"
 #include "byte_writer.h"
 #include "conversion.h"
 #include "memory_streams.h"
@@ -269,6 +271,23 @@ TEST(Passes, AFullDestinationIsAWriteError)
     io::MemorySource source(source_bytes);
     io::MemorySink full(0);
     EXPECT_EQ(pcmz::run_pass(encode_b_b, source, full, *buffers).status, PassStatus::write_error);
+}
+
+// The system copies a read into whole pages of a buffer that starts on
+// one, which the passes' speed counts on; a size the allocator cannot give
+// is a null result.
+TEST(Passes, BuffersStartOnAPage)
+{
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffers.get()) % io::block_alignment, 0U);
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{512} * 1024}) {
+        const io::OwnedBlock<unsigned char[]> block(static_cast<unsigned char*>(io::allocate_block(bytes)));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % io::block_alignment, 0U) << bytes;
+    }
+    EXPECT_EQ(io::allocate_block(SIZE_MAX), nullptr);
+    EXPECT_EQ(io::allocate_block(SIZE_MAX - io::block_alignment), nullptr);
 }
 
 } // namespace
