@@ -128,9 +128,7 @@ std::string expected_decoding(const std::string& bytes, bool binary)
     return out;
 }
 
-// A lending source lends its bytes in place, as a mapped file does.
-void check_binary_pass(const std::string& bytes, bool encode, bool binary_output,
-                       io::Lending lending = io::Lending::copies)
+void check_binary_pass(const std::string& bytes, bool encode, bool binary_output)
 {
     using pcmz::Form;
     using pcmz::PassStatus;
@@ -138,7 +136,7 @@ void check_binary_pass(const std::string& bytes, bool encode, bool binary_output
     check(buffers != nullptr, "no memory for the pass buffers");
     const pcmz::ConversionMode mode{encode ? pcmz::Direction::encode : pcmz::Direction::decode, Form::binary,
                                     binary_output ? Form::binary : Form::text};
-    io::MemorySource source(bytes, io::no_limit, io::no_limit, lending);
+    io::MemorySource source(bytes);
     io::MemorySink sink;
     const pcmz::PassResult result = pcmz::run_pass(mode, source, sink, *buffers);
     const std::string& written = sink.bytes();
@@ -165,7 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const bool binary_output : {true, false}) {
             check_binary_pass(bytes, encode, binary_output);
         }
-        check_binary_pass(bytes, encode, true, io::Lending::lends);
     }
     return 0;
 }

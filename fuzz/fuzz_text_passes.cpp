@@ -163,17 +163,16 @@ void check_bad_character(const std::string& text, std::size_t at, int sign, cons
     check(reason.find('\n') == reason.size() - 1, "the bad-text reason is not one line");
 }
 
-// `piece` is the most the source gives in one read; a lending source lends
-// its bytes in place, as a mapped file does.
+// `piece` is the most the source gives in one read.
 void check_pass(const std::string& text, const OracleText& oracle, bool encode, bool binary_output,
-                std::size_t piece = io::no_limit, io::Lending lending = io::Lending::copies)
+                std::size_t piece = io::no_limit)
 {
     using pcmz::Form;
     static const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
     check(buffers != nullptr, "no memory for the pass buffers");
     const pcmz::ConversionMode mode{encode ? pcmz::Direction::encode : pcmz::Direction::decode, Form::text,
                                     binary_output ? Form::binary : Form::text};
-    io::MemorySource source(text, piece, io::no_limit, lending);
+    io::MemorySource source(text, piece);
     io::MemorySink sink;
     const PassResult result = pcmz::run_pass(mode, source, sink, *buffers);
 
@@ -284,7 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const bool binary_output : {true, false}) {
             check_pass(text, oracle, encode, binary_output);
         }
-        check_pass(text, oracle, encode, true, io::no_limit, io::Lending::lends);
     }
     return 0;
 }

@@ -3,12 +3,6 @@
 
 namespace io {
 
-ReadOutcome ByteSource::lend(const unsigned char*& bytes, std::size_t /*count*/)
-{
-    bytes = nullptr;
-    return ReadOutcome{0, ReadEnd::failed};
-}
-
 ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count)
 {
     ReadOutcome outcome;

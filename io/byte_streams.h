@@ -29,14 +29,6 @@ public:
     // once.
     virtual ReadOutcome read_some(void* bytes, std::size_t count) = 0;
 
-    // A source that holds its bytes in memory already (a mapped file) lends
-    // them in place of copying them: the next `count` bytes, at most
-    // largest_loan, fewer only where the source ends or fails, readable
-    // until the next call. Only for a source that lends(); a caller uses
-    // one of the two ways to read throughout.
-    virtual bool lends() const { return false; }
-    virtual ReadOutcome lend(const unsigned char*& bytes, std::size_t count);
-
     ByteSource() = default;
     ByteSource(const ByteSource&) = delete;
     ByteSource& operator=(const ByteSource&) = delete;
@@ -59,8 +51,6 @@ public:
 protected:
     ~ByteSink() = default;
 };
-
-inline constexpr std::size_t largest_loan = std::size_t{256} * 1024;
 
 // Reads `count` bytes, fewer only where the source ends or fails.
 ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);

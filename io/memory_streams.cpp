@@ -6,23 +6,9 @@
 
 namespace io {
 
-MemorySource::MemorySource(std::string_view bytes, std::size_t piece, std::size_t fail_after, Lending lending)
-    : bytes_(bytes), piece_(std::max<std::size_t>(piece, 1)), fail_after_(fail_after), lending_(lending)
+MemorySource::MemorySource(std::string_view bytes, std::size_t piece, std::size_t fail_after)
+    : bytes_(bytes), piece_(std::max<std::size_t>(piece, 1)), fail_after_(fail_after)
 {
-}
-
-ReadOutcome MemorySource::lend(const unsigned char*& bytes, std::size_t count)
-{
-    ++reads_;
-    const std::size_t end = std::min(bytes_.size(), fail_after_);
-    ReadOutcome outcome;
-    outcome.got = std::min({count, largest_loan, end - position_});
-    bytes = reinterpret_cast<const unsigned char*>(bytes_.data()) + position_;
-    position_ += outcome.got;
-    if (outcome.got < count) {
-        outcome.end = position_ == fail_after_ ? ReadEnd::failed : ReadEnd::ended;
-    }
-    return outcome;
 }
 
 ReadOutcome MemorySource::read_some(void* bytes, std::size_t count)

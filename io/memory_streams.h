@@ -17,26 +17,16 @@ namespace io {
 
 inline constexpr std::size_t no_limit = SIZE_MAX;
 
-// Whether a memory source lends its bytes as a mapped file does, or copies
-// them out as a read does.
-enum class Lending { copies, lends };
-
 class MemorySource final : public ByteSource {
 public:
     // `piece` is the most one read gives, so that a reader's refill can be
     // made to fall anywhere; after `fail_after` bytes the source fails
-    // instead of ending. The bytes are not copied and must outlive it. A
-    // lending source lends whole loans (`piece` does not apply), the last
-    // one cut at `fail_after`.
-    explicit MemorySource(std::string_view bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit,
-                          Lending lending = Lending::copies);
+    // instead of ending. The bytes are not copied and must outlive it.
+    explicit MemorySource(std::string_view bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit);
     // A temporary string would be gone before the first read.
-    MemorySource(std::string&& bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit,
-                 Lending lending = Lending::copies) = delete;
+    MemorySource(std::string&& bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit) = delete;
 
     ReadOutcome read_some(void* bytes, std::size_t count) override;
-    bool lends() const override { return lending_ == Lending::lends; }
-    ReadOutcome lend(const unsigned char*& bytes, std::size_t count) override;
 
     std::size_t reads() const { return reads_; }
     // How many bytes have been read.
@@ -46,7 +36,6 @@ private:
     std::string_view bytes_;
     std::size_t piece_;
     std::size_t fail_after_;
-    Lending lending_;
     std::size_t position_ = 0;
     std::size_t reads_ = 0;
 };

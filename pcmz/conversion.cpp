@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "block_memory.h"
 #include "byte_writer.h"
 #include "file_kind.h"
 #include "hex_lines.h"
@@ -23,16 +24,16 @@ namespace pcmz {
 // to under 3 MiB.
 constexpr std::size_t block_values = std::size_t{128} * 1024;
 
+// Each buffer starts on a page: the system copies a read into whole pages
+// of it, which made the binary conversions of large files up to a seventh
+// faster than into buffers only 16-byte aligned.
 struct PassBuffers {
-    std::uint16_t words[block_values];
-    Sample samples[block_values];
-    Code codes[block_values];
-    unsigned char text[text_reader_buffer_bytes];
-    unsigned char output[writer_buffer_bytes];
+    alignas(io::block_alignment) std::uint16_t words[block_values];
+    alignas(io::block_alignment) Sample samples[block_values];
+    alignas(io::block_alignment) Code codes[block_values];
+    alignas(io::block_alignment) unsigned char text[text_reader_buffer_bytes];
+    alignas(io::block_alignment) unsigned char output[writer_buffer_bytes];
 };
-
-static_assert(sizeof(PassBuffers::samples) <= io::largest_loan && text_reader_buffer_bytes <= io::largest_loan,
-              "a lending source lends a whole block at once");
 
 namespace {
 
@@ -231,42 +232,17 @@ PassResult noting_container(PassResult result, const char* container)
     return result;
 }
 
-// The next `count` bytes of the source, fewer only at its end or a failure:
-// lent in place where the source lends them, else read into `storage`.
-io::ReadOutcome next_block(io::ByteSource& source, void* storage, std::size_t count, const unsigned char*& bytes)
-{
-    if (source.lends()) {
-        return source.lend(bytes, count);
-    }
-    bytes = static_cast<const unsigned char*>(storage);
-    return io::read_full(source, storage, count);
-}
-
-// The samples of a block as they lie where they are little-endian words in
-// their own alignment, else copied into `storage` in the host's order.
-const Sample* samples_of_block(const unsigned char* bytes, std::size_t count, Sample* storage)
-{
-    if (std::endian::native == std::endian::little && reinterpret_cast<std::uintptr_t>(bytes) % alignof(Sample) == 0) {
-        return reinterpret_cast<const Sample*>(bytes);
-    }
-    if (bytes != reinterpret_cast<const unsigned char*>(storage)) {
-        std::memcpy(storage, bytes, count * sizeof(Sample));
-    }
-    samples_from_little_endian(storage, count);
-    return storage;
-}
-
 PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, Form destination_form,
                                  PassBuffers& buffers)
 {
+    Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
     const char* container = nullptr;
     for (bool first_block = true;; first_block = false) {
-        const unsigned char* bytes = nullptr;
-        const io::ReadOutcome read = next_block(source, buffers.samples, sizeof buffers.samples, bytes);
+        const io::ReadOutcome read = io::read_full(source, samples, sizeof buffers.samples);
         const std::size_t got = read.got;
         if (first_block) {
-            container = container_at_start(bytes, got);
+            container = container_at_start(reinterpret_cast<const unsigned char*>(samples), got);
         }
         const bool short_read = read.end != io::ReadEnd::complete;
         const bool read_failed = read.end == io::ReadEnd::failed;
@@ -274,7 +250,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
-        const Sample* samples = samples_of_block(bytes, count, buffers.samples);
+        samples_from_little_endian(samples, count);
         encode_samples(samples, codes, count);
         PassResult result = result_with(PassStatus::complete);
         if (read_failed) {
@@ -317,10 +293,10 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, Form 
 
 PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form destination_form, PassBuffers& buffers)
 {
+    Code* codes = buffers.codes;
     Sample* samples = buffers.samples;
     for (;;) {
-        const unsigned char* codes = nullptr;
-        const io::ReadOutcome read = next_block(source, buffers.codes, sizeof buffers.codes, codes);
+        const io::ReadOutcome read = io::read_full(source, codes, sizeof buffers.codes);
         const bool read_failed = read.end == io::ReadEnd::failed;
         // The pair in progress is not completed; a lone last code at the
         // end of the source is decoded alone.
@@ -371,12 +347,13 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form de
 
 void PassBuffersDeleter::operator()(PassBuffers* buffers) const noexcept
 {
-    delete buffers;
+    io::free_block(buffers);
 }
 
 OwnedPassBuffers allocate_pass_buffers()
 {
-    return OwnedPassBuffers(new (std::nothrow) PassBuffers);
+    void* memory = io::allocate_block(sizeof(PassBuffers));
+    return OwnedPassBuffers(memory == nullptr ? nullptr : ::new (memory) PassBuffers);
 }
 
 PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination, PassBuffers& buffers)

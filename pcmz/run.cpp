@@ -33,19 +33,22 @@ constexpr const char* destination_form_hint = "                                 
 constexpr platform::DestinationMessages destination_messages{"File(%s) Open Error.\n", "File(%s) Is The Source File.\n",
                                                              "File(%s) Write Error.\n"};
 
-void print_usage()
+void print_usage(const platform::Messages& messages, int argc)
 {
-    std::fputs(usage_title, stdout);
-    std::fputs(usage_line, stdout);
-    std::fputs(usage_direction, stdout);
-    std::fputs(usage_forms, stdout);
-    std::fputs(usage_notice, stdout);
+    platform::print_text(messages, usage_title);
+    platform::print_text(messages, usage_line);
+    platform::print_text(messages, usage_direction);
+    platform::print_text(messages, usage_forms);
+    platform::print_text(messages, usage_notice);
+    platform::print_reason_format(messages, "5 arguments expected, %d given", argc > 0 ? argc - 1 : 0);
 }
 
-void print_hint(const char* hint)
+// `what` names the argument: "a direction (e or d)".
+void print_hint(const platform::Messages& messages, const char* hint, const char* argument, const char* what)
 {
-    std::fputs(usage_line, stdout);
-    std::fputs(hint, stdout);
+    platform::print_text(messages, usage_line);
+    platform::print_text(messages, hint);
+    platform::print_reason_format(messages, "\"%s\" is not %s", argument, what);
 }
 
 // Matches the whole argument against one of two single letters.
@@ -95,10 +98,12 @@ void report_source_fault(const platform::Messages& messages, const platform::Run
     case SourceFault::bad_text:
         std::fprintf(messages.stream, "File(%s) Format Error in line %llu.\n", paths.source,
                      static_cast<unsigned long long>(outcome.pass.line));
-        std::fputs(bad_text_reason(paths.source, outcome.pass).c_str(), stderr);
+        platform::print_error_lines(messages, bad_text_reason(paths.source, outcome.pass).c_str());
         return;
     case SourceFault::half_sample:
         platform::print_message(messages, "File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", paths.source);
+        platform::print_reason_format(messages, "%s: an odd number of bytes: the last one is half of a 16-bit sample",
+                                      paths.source);
         return;
     case SourceFault::read_error:
         platform::print_message(messages, "File(%s) Read Error.\n", paths.source);
@@ -120,9 +125,9 @@ platform::SourceEnd source_end_of(SourceFault fault)
 ExitStatus report_outcome(const platform::Messages& messages, const platform::RunPaths& paths,
                           const RunOutcome& outcome)
 {
-    std::fputs(container_warning(paths.source, outcome.pass, outcome.pipeline_step).c_str(), stderr);
+    platform::print_error_lines(messages, container_warning(paths.source, outcome.pass, outcome.pipeline_step).c_str());
     report_source_fault(messages, paths, outcome);
-    platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
+    platform::report_destination_fault(messages, destination_messages, paths, outcome.destination);
     const ExitStatus status = platform::run_status(source_end_of(outcome.source), outcome.destination);
     if (status == ExitStatus::success) {
         platform::print_text(messages, "Conversion Succeed.\n\n");
@@ -174,7 +179,7 @@ RunOutcome convert(const ConversionMode& mode, const platform::RunPaths& paths)
         return outcome;
     }
     if (source_opened.status == platform::OpenStatus::is_source) {
-        outcome.destination.fault = DestinationFault::is_source;
+        platform::note_open_result(outcome.destination, source_opened);
         return outcome;
     }
     platform::OwnedStream destination;
@@ -206,27 +211,30 @@ ExitStatus run_pcmz(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
     if (argc != 6) {
-        print_usage();
+        // No argument can be told for the destination.
+        print_usage(platform::messages_for("pcmz", nullptr), argc);
         return ExitStatus::usage_error;
     }
+    const platform::RunPaths paths{argv[3], argv[5]};
+    // The hints too go where the run's other messages would, so that none
+    // lands in the data of a destination that is standard output.
+    const platform::Messages messages = platform::messages_for("pcmz", paths.destination);
     const std::optional<Direction> direction = parse_letter(argv[1], 'e', Direction::encode, 'd', Direction::decode);
     if (!direction) {
-        print_hint(direction_hint);
+        print_hint(messages, direction_hint, argv[1], "a direction (e or d)");
         return ExitStatus::usage_error;
     }
     const std::optional<Form> source_form = parse_form(argv[2]);
     if (!source_form) {
-        print_hint(source_form_hint);
+        print_hint(messages, source_form_hint, argv[2], "a source form (b or t)");
         return ExitStatus::usage_error;
     }
     const std::optional<Form> destination_form = parse_form(argv[4]);
     if (!destination_form) {
-        print_hint(destination_form_hint);
+        print_hint(messages, destination_form_hint, argv[4], "a destination form (b or t)");
         return ExitStatus::usage_error;
     }
     const ConversionMode mode{*direction, *source_form, *destination_form};
-    const platform::RunPaths paths{argv[3], argv[5]};
-    const platform::Messages messages = platform::messages_for("pcmz", paths.destination);
     return report_outcome(messages, paths, convert(mode, paths));
 }
 

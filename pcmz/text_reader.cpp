@@ -35,9 +35,7 @@ bool refill(TextReader& reader)
     keep_line_start(reader);
     reader.position = 0;
     // One read of the system: a terminal ends once, and is not read again.
-    const io::ReadOutcome outcome = reader.source->lends()
-                                        ? reader.source->lend(reader.buffer, text_reader_buffer_bytes)
-                                        : reader.source->read_some(reader.storage, text_reader_buffer_bytes);
+    const io::ReadOutcome outcome = reader.source->read_some(reader.buffer, text_reader_buffer_bytes);
     reader.filled = outcome.got;
     if (reader.filled == 0) {
         reader.at_end = true;
@@ -239,7 +237,6 @@ std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size
 void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char* buffer)
 {
     reader.source = &source;
-    reader.storage = buffer;
     reader.buffer = buffer;
     reader.line = 1;
     reader.position = 0;

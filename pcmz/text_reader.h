@@ -24,9 +24,7 @@ struct BadCharacter {
 
 struct TextReader {
     io::ByteSource* source = nullptr;
-    unsigned char* storage = nullptr; // the owner's, text_reader_buffer_bytes of it
-    // The bytes being read: the storage, or what a lending source lent.
-    const unsigned char* buffer = nullptr;
+    unsigned char* buffer = nullptr; // the owner's, text_reader_buffer_bytes of it
     std::uint64_t line = 1;
     std::size_t position = 0;
     std::size_t filled = 0;

@@ -7,6 +7,7 @@ void note_open_result(DestinationOutcome& outcome, const OpenResult& opened)
 {
     if (opened.status == OpenStatus::is_source) {
         outcome.fault = DestinationFault::is_source;
+        outcome.overlap = opened.overlap;
     } else if (opened.status == OpenStatus::failed) {
         outcome.fault = DestinationFault::not_opened;
         outcome.error = opened.error;
@@ -26,9 +27,10 @@ void note_writes_and_close(DestinationOutcome& outcome, bool failed, int write_e
     }
 }
 
-void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const char* path,
+void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const RunPaths& paths,
                               const DestinationOutcome& outcome)
 {
+    const char* path = paths.destination;
     switch (outcome.fault) {
     case DestinationFault::none:
         return;
@@ -38,6 +40,7 @@ void report_destination_fault(const Messages& messages, const DestinationMessage
         return;
     case DestinationFault::is_source:
         print_message(messages, texts.is_source, path);
+        print_overlap_reason(messages, paths, outcome.overlap);
         return;
     case DestinationFault::write_error:
     case DestinationFault::no_memory:

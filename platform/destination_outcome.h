@@ -20,7 +20,8 @@ enum class DestinationFault {
 
 struct DestinationOutcome {
     DestinationFault fault = DestinationFault::none;
-    int error = 0; // the system's error number, where it has one
+    int error = 0;                                    // the system's error number, where it has one
+    SourceOverlap overlap = SourceOverlap::same_file; // for is_source
 };
 
 // A program's fixed texts for its destination, each with one %s for the path.
@@ -39,7 +40,7 @@ void note_open_result(DestinationOutcome& outcome, const OpenResult& opened);
 void note_writes_and_close(DestinationOutcome& outcome, bool failed, int write_error, OwnedStream& destination);
 
 // The destination's message and reason line, if it had a fault.
-void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const char* path,
+void report_destination_fault(const Messages& messages, const DestinationMessages& texts, const RunPaths& paths,
                               const DestinationOutcome& outcome);
 
 // How a run's source ended, as far as its status goes.

@@ -13,8 +13,12 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/mman.h>
 #include <unistd.h>
+#endif
+
+#ifdef __linux__
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #endif
 
 namespace platform {
@@ -25,12 +29,9 @@ namespace {
 // retried for ever.
 constexpr int no_progress_error = EIO;
 
-#ifndef _WIN32
-// A few loans a window, so that the cost of mapping one is spread thin,
-// and small enough that the pages it holds keep memory low.
-constexpr std::size_t window_bytes = std::size_t{1024} * 1024;
-static_assert(window_bytes >= 2 * io::largest_loan, "a loan and the page it starts in fit in a window");
-#endif
+// Which of descriptors 0, 1 and 2 ensure_standard_descriptors found closed:
+// a fact of the process, set once before anything is opened.
+bool closed_at_start[3] = {};
 
 #ifdef F_SETPIPE_SZ
 // As large as pcmz's writes.
@@ -127,6 +128,9 @@ FileKind kind_of(mode_t mode)
     if (S_ISFIFO(mode)) {
         return FileKind::fifo;
     }
+    if (S_ISBLK(mode)) {
+        return FileKind::block_device;
+    }
     return FileKind::other;
 }
 
@@ -140,13 +144,33 @@ FileIdentity identity_of(const struct stat& status)
     return identity;
 }
 
+// The loop driver names the file behind a loop device by its device and
+// inode, as a stat of it would: no path, which could name another file by
+// now or none at all in this mount namespace (/sys/block/loopN/loop/
+// backing_file holds one). Any other block device refuses the request.
+void note_backing_file([[maybe_unused]] int descriptor, [[maybe_unused]] FileIdentity& identity)
+{
+#ifdef __linux__
+    struct loop_info64 information {};
+    if (::ioctl(descriptor, LOOP_GET_STATUS64, &information) == 0) {
+        identity.backed = true;
+        identity.backing_device = information.lo_device;
+        identity.backing_inode = information.lo_inode;
+    }
+#endif
+}
+
 FileIdentity identify(int descriptor)
 {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         return FileIdentity{};
     }
-    return identity_of(status);
+    FileIdentity identity = identity_of(status);
+    if (identity.kind == FileKind::block_device) {
+        note_backing_file(descriptor, identity);
+    }
+    return identity;
 }
 
 FileIdentity identify_path(const char* path)
@@ -201,6 +225,35 @@ bool same_file(const FileIdentity& first, const FileIdentity& second)
     return comparable(first) && comparable(second) && first.device == second.device && first.inode == second.inode;
 }
 
+bool backed_by(const FileIdentity& loop, const FileIdentity& file)
+{
+    return loop.backed && comparable(file) && loop.backing_device == file.device && loop.backing_inode == file.inode;
+}
+
+// Whether writing the destination would write the source: a character
+// device (a terminal, /dev/null) may be both.
+bool overlaps(const FileIdentity& destination, const FileIdentity& source, SourceOverlap& overlap)
+{
+    if (destination.kind != FileKind::character_device && same_file(destination, source)) {
+        overlap = SourceOverlap::same_file;
+    } else if (backed_by(destination, source)) {
+        overlap = SourceOverlap::loop_over_source;
+    } else if (backed_by(source, destination)) {
+        overlap = SourceOverlap::source_loop_over_this;
+    } else if (destination.backed && source.backed && destination.backing_device == source.backing_device &&
+               destination.backing_inode == source.backing_inode) {
+        overlap = SourceOverlap::loop_over_same_file;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+OpenResult overlapping(SourceOverlap overlap)
+{
+    return OpenResult{OpenStatus::is_source, 0, overlap};
+}
+
 // Closes a descriptor that no stream owns yet, keeping errno.
 void discard_descriptor(int descriptor)
 {
@@ -242,6 +295,9 @@ OpenResult adopt(int descriptor, const char* mode, const FileIdentity& identity,
 OpenResult adopt_standard(std::FILE* file, OwnedStream& stream)
 {
     const int descriptor = fileno(file);
+    if (descriptor >= 0 && descriptor <= 2 && closed_at_start[descriptor]) {
+        return failure(EBADF);
+    }
     make_binary(descriptor);
     const FileIdentity identity = identify(descriptor);
 #ifndef _WIN32
@@ -270,6 +326,11 @@ FileIdentity destination_identity(const char* destination_path)
 
 OpenResult open_source_path(const char* path, const char* destination_path, OwnedStream& source)
 {
+    // Standard input by another name: the null device stands in for it.
+    if (closed_at_start[STDIN_FILENO] &&
+        (std::strcmp(path, "/dev/stdin") == 0 || std::strcmp(path, "/dev/fd/0") == 0)) {
+        return failure(EBADF);
+    }
     // Opening a FIFO waits for its writer, which would never come if it is
     // the destination as well: that is told from the names first. Opening
     // it without waiting instead would lose a writer that comes and goes
@@ -309,9 +370,10 @@ OpenResult open_destination_path(const char* path, const OwnedStream& source, Ow
     if (!identity.known) {
         return refuse(descriptor, errno);
     }
-    if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
+    SourceOverlap overlap = SourceOverlap::same_file;
+    if (overlaps(identity, source.identity, overlap)) {
         discard_descriptor(descriptor);
-        return OpenResult{OpenStatus::is_source, 0};
+        return overlapping(overlap);
     }
     if (!clear_non_blocking(descriptor) || (identity.kind == FileKind::regular && !truncate_retrying(descriptor))) {
         return refuse(descriptor, errno);
@@ -345,9 +407,10 @@ OpenResult open_destination_path(const char* path, const OwnedStream& source, Ow
     if (identity.kind == FileKind::regular && !identity.known) {
         return refuse(descriptor, EIO);
     }
-    if (identity.kind != FileKind::character_device && same_file(identity, source.identity)) {
+    SourceOverlap overlap = SourceOverlap::same_file;
+    if (overlaps(identity, source.identity, overlap)) {
         discard_descriptor(descriptor);
-        return OpenResult{OpenStatus::is_source, 0};
+        return overlapping(overlap);
     }
     if (identity.kind == FileKind::regular && _chsize_s(descriptor, 0) != 0) {
         return refuse(descriptor, errno);
@@ -416,6 +479,7 @@ void ensure_standard_descriptors()
                 std::_Exit(127);
             }
             ::fcntl(opened, F_SETFD, 0);
+            closed_at_start[descriptor] = true;
         }
     }
 #endif
@@ -448,10 +512,24 @@ bool destination_is_standard_output(const char* destination_path)
 
 OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source)
 {
-    if (std::strcmp(path, "-") == 0) {
-        return adopt_standard(stdin, source);
+    if (std::strcmp(path, "-") != 0) {
+        return open_source_path(path, destination_path, source);
     }
-    return open_source_path(path, destination_path, source);
+    OwnedStream input;
+    const OpenResult adopted = adopt_standard(stdin, input);
+    if (adopted.status != OpenStatus::opened) {
+        return adopted;
+    }
+#ifndef _WIN32
+    // A FIFO that is the destination as well would be waited on for ever:
+    // this program holds its only writer (`0<> fifo`) or none will come.
+    if (input.identity.kind == FileKind::fifo && same_file(input.identity, destination_identity(destination_path))) {
+        input.file = nullptr;
+        return overlapping(SourceOverlap::same_file);
+    }
+#endif
+    source = std::move(input);
+    return adopted;
 }
 
 OpenResult open_destination(const char* path, const OwnedStream& source, OwnedStream& destination)
@@ -464,11 +542,12 @@ OpenResult open_destination(const char* path, const OwnedStream& source, OwnedSt
     if (adopted.status != OpenStatus::opened) {
         return adopted;
     }
-    if (output.identity.kind != FileKind::character_device && same_file(output.identity, source.identity)) {
+    SourceOverlap overlap = SourceOverlap::same_file;
+    if (overlaps(output.identity, source.identity, overlap)) {
         // Standard output stays open for the messages of other programs
         // the shell runs after this one.
         output.file = nullptr;
-        return OpenResult{OpenStatus::is_source, 0};
+        return overlapping(overlap);
     }
     destination = std::move(output);
     return adopted;
@@ -507,104 +586,9 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
     }
 }
 
-MappedWindow::~MappedWindow()
-{
-#ifndef _WIN32
-    if (bytes != nullptr) {
-        ::munmap(const_cast<unsigned char*>(bytes), size);
-    }
-#endif
-}
-
-// Standard input is read, not mapped: whatever reads it after this program
-// expects to find it where the reading stopped. So is a file smaller than a
-// window, for which mapping costs more than the copy it spares.
 FileSource::FileSource(const OwnedStream& stream) : descriptor_(descriptor_of(stream.file))
 {
     raise_pipe_buffer(stream);
-#ifndef _WIN32
-    struct stat status {};
-    lends_ = stream.identity.kind == FileKind::regular && stream.file != stdin && ::fstat(descriptor_, &status) == 0 &&
-             static_cast<std::uint64_t>(status.st_size) >= window_bytes;
-#endif
-}
-
-#ifndef _WIN32
-// Maps the window that starts at the page holding `position` and ends a
-// window later or at the file's end, as large as the file is now. False
-// with error_ set if that fails; true with no window past the end.
-bool FileSource::map_window_at(std::uint64_t position)
-{
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-        error_ = errno;
-        return false;
-    }
-    const auto file_bytes = static_cast<std::uint64_t>(status.st_size);
-    const auto page_bytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    if (window_.bytes != nullptr) {
-        ::munmap(const_cast<unsigned char*>(window_.bytes), window_.size);
-        window_.bytes = nullptr;
-        window_.size = 0;
-    }
-    window_.offset = position - position % page_bytes;
-    if (file_bytes <= position) {
-        return true;
-    }
-    const std::uint64_t left = file_bytes - window_.offset;
-    const std::size_t size = left < window_bytes ? static_cast<std::size_t>(left) : window_bytes;
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor_, static_cast<off_t>(window_.offset));
-    if (mapped == MAP_FAILED) {
-        error_ = errno;
-        return false;
-    }
-    window_.bytes = static_cast<const unsigned char*>(mapped);
-    window_.size = size;
-    return populate_window();
-}
-
-// Reads the whole window in before it is lent: a page that cannot be read
-// (a disk error, a file cut short meanwhile) is then a read error here and
-// not a signal in the middle of a pass. It also costs less than a fault for
-// each page. A system without the call leaves the pages to fault in.
-bool FileSource::populate_window()
-{
-#ifdef MADV_POPULATE_READ
-    if (::madvise(const_cast<unsigned char*>(window_.bytes), window_.size, MADV_POPULATE_READ) != 0 &&
-        errno != EINVAL) {
-        error_ = errno == EFAULT ? EIO : errno;
-        return false;
-    }
-#endif
-    return true;
-}
-#endif
-
-io::ReadOutcome FileSource::lend(const unsigned char*& bytes, std::size_t count)
-{
-    io::ReadOutcome outcome;
-    bytes = nullptr;
-#ifndef _WIN32
-    count = count < io::largest_loan ? count : io::largest_loan;
-    if (position_ + count > window_.offset + window_.size && !map_window_at(position_)) {
-        outcome.end = io::ReadEnd::failed;
-        return outcome;
-    }
-    const std::uint64_t window_end = window_.offset + window_.size;
-    const std::uint64_t left = window_end > position_ ? window_end - position_ : 0;
-    outcome.got = left < count ? static_cast<std::size_t>(left) : count;
-    if (outcome.got != 0) {
-        bytes = window_.bytes + (position_ - window_.offset);
-    }
-    position_ += outcome.got;
-    if (outcome.got < count) {
-        outcome.end = io::ReadEnd::ended;
-    }
-#else
-    static_cast<void>(count);
-    outcome.end = io::ReadEnd::failed;
-#endif
-    return outcome;
 }
 
 FileSink::FileSink(const OwnedStream& stream) : file_(stream.file), descriptor_(descriptor_of(stream.file))
@@ -661,16 +645,50 @@ void print_text(const Messages& messages, const char* text)
     std::fputs(text, messages.stream);
 }
 
-void print_system_reason(const Messages& messages, const char* path, int error)
+void flush_messages(const Messages& messages)
 {
     std::fflush(messages.stream);
+}
+
+void print_error_lines(const Messages& messages, const char* lines)
+{
+    if (lines[0] == '\0') {
+        return;
+    }
+    flush_messages(messages);
+    std::fputs(lines, stderr);
+}
+
+void print_system_reason(const Messages& messages, const char* path, int error)
+{
+    flush_messages(messages);
     std::fprintf(stderr, "%s: %s: %s\n", messages.program, path, std::strerror(error != 0 ? error : EIO));
 }
 
 void print_reason_line(const Messages& messages, const char* line)
 {
-    std::fflush(messages.stream);
+    flush_messages(messages);
     std::fprintf(stderr, "%s: %s\n", messages.program, line);
+}
+
+void print_overlap_reason(const Messages& messages, const RunPaths& paths, SourceOverlap overlap)
+{
+    const char* how = "";
+    switch (overlap) {
+    case SourceOverlap::same_file:
+        how = "the same file as the source,";
+        break;
+    case SourceOverlap::loop_over_source:
+        how = "a loop device backed by the source,";
+        break;
+    case SourceOverlap::source_loop_over_this:
+        how = "the file behind the source, the loop device";
+        break;
+    case SourceOverlap::loop_over_same_file:
+        how = "a loop device backed by the file behind the source, the loop device";
+        break;
+    }
+    print_reason_format(messages, "%s: %s %s; it is left as it was", paths.destination, how, paths.source);
 }
 
 } // namespace platform

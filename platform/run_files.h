@@ -14,15 +14,20 @@
 
 namespace platform {
 
-enum class FileKind { regular, directory, character_device, fifo, other };
+enum class FileKind { regular, directory, character_device, block_device, fifo, other };
 
 // What a stream is open on. `known` is false for a stream the system gives no
 // identity to (a pipe on Windows); such a stream is never taken for another.
+// A loop device (Linux) is backed by a file, whose identity its driver
+// gives: writing either writes the other.
 struct FileIdentity {
     bool known = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     FileKind kind = FileKind::other;
+    bool backed = false; // a loop device, backed by the file below
+    std::uint64_t backing_device = 0;
+    std::uint64_t backing_inode = 0;
 };
 
 // An open stream that closes itself, unchecked, if nobody closed it first:
@@ -45,9 +50,18 @@ enum class OpenStatus {
     is_source, // the destination is the file the source is open on
 };
 
+// How a destination refused as is_source is the source.
+enum class SourceOverlap {
+    same_file,
+    loop_over_source,      // a loop device backed by the source
+    source_loop_over_this, // the file behind the source, a loop device
+    loop_over_same_file,   // both loop devices, backed by one file
+};
+
 struct OpenResult {
     OpenStatus status = OpenStatus::failed;
     int error = 0;
+    SourceOverlap overlap = SourceOverlap::same_file; // for is_source
 };
 
 // The two files a run names, as given.
@@ -58,7 +72,9 @@ struct RunPaths {
 
 // Descriptors 0, 1 and 2 are opened on the null device where they are
 // closed, so that no file a run opens can take one of their numbers and
-// receive its messages. To be called before anything is opened.
+// receive its messages. To be called before anything is opened. The null
+// device stands in for messages only: `-` naming a descriptor that was
+// closed is refused as a file that cannot be opened (EBADF).
 void ensure_standard_descriptors();
 
 // True for the names that mean standard output itself: `-`, and where the
@@ -76,55 +92,37 @@ bool destination_is_standard_output(const char* destination_path);
 // refuses a directory (EISDIR). A FIFO waits for its writer, as opening one
 // does, except that it is refused as is_source first when the destination
 // names the same FIFO: no writer would ever come. Such a FIFO is never
-// opened. On Windows a disk file whose identity cannot be read is refused.
+// opened; standard input that is such a FIFO is refused before it is read.
+// On Windows a disk file whose identity cannot be read is refused.
 OpenResult open_source(const char* path, const char* destination_path, OwnedStream& source);
 
 // Opens the destination for binary writing, `-` being standard output. The
 // file is opened without truncating it and compared with the open source by
 // device and inode: the same file, whatever its type, is refused unless it
-// is a character device; an identity that cannot be read is a failure. Only
-// then is a regular file truncated.
+// is a character device, and so is a loop device backed by the source or
+// the file behind a source that is a loop device; an identity that cannot
+// be read is a failure. Only then is a regular file truncated.
 OpenResult open_destination(const char* path, const OwnedStream& source, OwnedStream& destination);
 
 // Closes the stream; 0 or the system's error number.
 int close_stream(OwnedStream& stream);
 
-// A window of a file mapped for reading, unmapped when it is replaced or
-// dropped.
-struct MappedWindow {
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    std::uint64_t offset = 0; // in the file
-
-    MappedWindow() = default;
-    ~MappedWindow();
-    MappedWindow(const MappedWindow&) = delete;
-    MappedWindow& operator=(const MappedWindow&) = delete;
-};
-
 // The programs' byte source: the open stream's descriptor, read with every
-// call checked and retried when interrupted. A large regular file named on
-// the command line is lent through mapped windows instead, on the systems
-// that map files, which spares the copy a read makes.
+// call checked and retried when interrupted. Every source is read, a large
+// file too: mapped, it would end the run by a signal where another program
+// cuts the file short, and it was no faster than reads into page-aligned
+// buffers.
 class FileSource final : public io::ByteSource {
 public:
     explicit FileSource(const OwnedStream& stream);
     io::ReadOutcome read_some(void* bytes, std::size_t count) override;
-    bool lends() const override { return lends_; }
-    io::ReadOutcome lend(const unsigned char*& bytes, std::size_t count) override;
     // The system's error number of the read that failed, kept for the
     // message that reports it: the engines report a failure as a status.
     int error() const { return error_; }
 
 private:
-    bool map_window_at(std::uint64_t position);
-    bool populate_window();
-
     int descriptor_;
     int error_ = 0;
-    bool lends_ = false;
-    std::uint64_t position_ = 0;
-    MappedWindow window_;
 };
 
 // The programs' byte sink, written as the source is read.
@@ -156,12 +154,34 @@ Messages messages_for(const char* program, const char* destination_path);
 void print_message(const Messages& messages, const char* format, const char* path);
 void print_text(const Messages& messages, const char* text);
 
+// Every line on standard error goes through the printers below, and each
+// first flushes the messages printed so far, so that in a log that takes
+// both streams a reason stands after the message it explains. None of them
+// allocates: memory may be what ran out.
+void flush_messages(const Messages& messages);
+
+// Whole lines, the program's name included, as the engines' reason and
+// warning texts are; nothing is printed for an empty text.
+void print_error_lines(const Messages& messages, const char* lines);
+
 // A reason line on standard error, "program: path: the system's error text".
 void print_system_reason(const Messages& messages, const char* path, int error);
 
 // A reason or warning line of the run's own on standard error, given
 // without the program's name or a line end.
 void print_reason_line(const Messages& messages, const char* line);
+
+// The same, from a fixed printf format of the program's and its values.
+template <typename... Values> void print_reason_format(const Messages& messages, const char* format, Values... values)
+{
+    flush_messages(messages);
+    std::fprintf(stderr, "%s: ", messages.program);
+    std::fprintf(stderr, format, values...);
+    std::fputc('\n', stderr);
+}
+
+// The reason line for a destination refused as the source.
+void print_overlap_reason(const Messages& messages, const RunPaths& paths, SourceOverlap overlap);
 
 } // namespace platform
 

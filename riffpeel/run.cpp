@@ -48,11 +48,11 @@ void report_source_fault(const platform::Messages& messages, const platform::Run
         return;
     case SourceFault::not_wav:
         platform::print_message(messages, "The source file %s is not a WAV file\n", paths.source);
-        std::fputs(not_wav_reason(paths.source, outcome.location).c_str(), stderr);
+        platform::print_error_lines(messages, not_wav_reason(paths.source, outcome.location).c_str());
         return;
     case SourceFault::no_data_chunk:
         platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
-        std::fputs(no_data_reason(paths.source, outcome.location).c_str(), stderr);
+        platform::print_error_lines(messages, no_data_reason(paths.source, outcome.location).c_str());
         return;
     case SourceFault::read_error:
         platform::print_message(messages, "The source file %s could not be read\n", paths.source);
@@ -75,7 +75,7 @@ ExitStatus report_outcome(const platform::Messages& messages, const platform::Ru
                           const RunOutcome& outcome)
 {
     report_source_fault(messages, paths, outcome);
-    platform::report_destination_fault(messages, destination_messages, paths.destination, outcome.destination);
+    platform::report_destination_fault(messages, destination_messages, paths, outcome.destination);
     return platform::run_status(source_end_of(outcome.source), outcome.destination);
 }
 
@@ -115,8 +115,8 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
         return outcome;
     }
     if (source_opened.status == platform::OpenStatus::is_source) {
-        // A FIFO named twice, refused before it is opened.
-        outcome.destination.fault = DestinationFault::is_source;
+        // A FIFO named twice, refused before it is opened or read.
+        platform::note_open_result(outcome.destination, source_opened);
         return outcome;
     }
     platform::print_message(messages, "The source file %s was opened\n", paths.source);
@@ -147,8 +147,8 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
     // is left where the data ends, for whatever reads it next.
     const PastTheData past = names.source_is_stream ? PastTheData::unread : PastTheData::counted;
     const CopyResult copied = copy_data_chunk(source_bytes, destination_bytes, outcome.location, buffer, past);
-    std::fputs(format_warning(names, outcome.location).c_str(), stderr);
-    std::fputs(left_over_warning(names, outcome.location, copied).c_str(), stderr);
+    platform::print_error_lines(messages, format_warning(names, outcome.location).c_str());
+    platform::print_error_lines(messages, left_over_warning(names, outcome.location, copied).c_str());
     if (copied.status == CopyStatus::read_error) {
         outcome.source = SourceFault::read_error;
         outcome.source_error = source_bytes.error();
@@ -170,6 +170,7 @@ ExitStatus run_riffpeel(int argc, const char* const* argv)
     if (argc != 3) {
         platform::print_text(messages, usage_line);
         platform::print_text(messages, usage_status);
+        platform::print_reason_format(messages, "2 arguments expected, %d given", argc > 0 ? argc - 1 : 0);
         return ExitStatus::usage_error;
     }
     const platform::RunPaths paths{argv[1], argv[2]};

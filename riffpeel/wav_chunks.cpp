@@ -2,7 +2,6 @@
 #include "wav_chunks.h"
 
 #include <cstring>
-#include <new>
 
 namespace riffpeel {
 
@@ -253,7 +252,7 @@ std::uint64_t count_left_over(io::ByteSource& source, std::uint64_t data_size, B
 BlockBuffer allocate_block_buffer(std::size_t size)
 {
     BlockBuffer buffer;
-    buffer.bytes.reset(new (std::nothrow) unsigned char[size]);
+    buffer.bytes.reset(static_cast<unsigned char*>(io::allocate_block(size)));
     buffer.size = buffer.bytes ? size : 0;
     return buffer;
 }

@@ -8,8 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "block_memory.h"
 #include "byte_streams.h"
 
 namespace riffpeel {
@@ -94,7 +94,7 @@ inline constexpr std::size_t copy_block_bytes = std::size_t{512} * 1024;
 // The walk's and the copy's one buffer, allocated once per run: half a
 // megabyte is too much for the stacks of some systems.
 struct BlockBuffer {
-    std::unique_ptr<unsigned char[]> bytes;
+    io::OwnedBlock<unsigned char[]> bytes;
     std::size_t size = 0;
 };
 

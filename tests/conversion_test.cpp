@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "block_memory.h"
 #include "byte_writer.h"
 #include "conversion.h"
 #include "memory_streams.h"
@@ -35,13 +37,12 @@ struct PassOutput {
     std::string bytes;
 };
 
-// `piece` is the most the source gives in one read; a lending source lends
-// its bytes as a mapped file does.
+// `piece` is the most the source gives in one read.
 PassOutput convert(const ConversionMode& mode, const std::string& source_bytes, std::size_t piece = io::no_limit,
-                   io::Lending lending = io::Lending::copies, std::size_t fail_after = io::no_limit)
+                   std::size_t fail_after = io::no_limit)
 {
     const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
-    io::MemorySource source(source_bytes, piece, fail_after, lending);
+    io::MemorySource source(source_bytes, piece, fail_after);
     io::MemorySink destination;
     PassOutput out;
     out.result = pcmz::run_pass(mode, source, destination, *buffers);
@@ -104,20 +105,12 @@ TEST(Passes, SourcesEndingInsideAPair)
         {"odd binary codes to text", decode_b_t, bytes_of({0xEF, 0xE2, 0xFF}), "0078\n0010\nFFF8\n"},
     };
     for (const auto& c : cases) {
-        for (const io::Lending lending : {io::Lending::copies, io::Lending::lends}) {
-            const PassOutput out = convert(c.mode, c.source, io::no_limit, lending);
-            EXPECT_EQ(out.result.status, PassStatus::complete) << c.name;
-            EXPECT_EQ(out.bytes, c.expected) << c.name;
+        for (const std::size_t piece : {io::no_limit, std::size_t{1}}) {
+            const PassOutput out = convert(c.mode, c.source, piece);
+            EXPECT_EQ(out.result.status, PassStatus::complete) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(out.bytes, c.expected) << c.name << ", pieces of " << piece;
         }
     }
-
-    // Samples lent at an odd address are taken as they would be read.
-    const std::string shifted = "\x01" + three_samples;
-    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
-    io::MemorySource odd_address(std::string_view(shifted).substr(1), io::no_limit, io::no_limit, io::Lending::lends);
-    io::MemorySink odd_destination;
-    EXPECT_EQ(pcmz::run_pass(encode_b_b, odd_address, odd_destination, *buffers).status, PassStatus::complete);
-    EXPECT_EQ(odd_destination.bytes(), bytes_of({0xEF, 0xE2, 0x8E}));
 
     const PassOutput half = convert(encode_b_t, bytes_of({0x00, 0x00, 0x64, 0x00, 0x18}));
     EXPECT_EQ(half.result.status, PassStatus::half_sample);
@@ -198,15 +191,14 @@ TEST(Passes, LongStreamsAgreeWithTheScalarCodec)
             EXPECT_EQ(out.result.status, PassStatus::complete) << c.name << ", pieces of " << piece;
             EXPECT_TRUE(out.bytes == c.expected) << c.name << ", pieces of " << piece;
         }
-        const PassOutput lent = convert(c.mode, c.source, io::no_limit, io::Lending::lends);
-        EXPECT_EQ(lent.result.status, PassStatus::complete) << c.name << ", lent";
-        EXPECT_TRUE(lent.bytes == c.expected) << c.name << ", lent";
     }
 }
 
 // A source that fails part-way, inside a pair, at a block's end or after
-// it: a lending source ends each pass as a reading one does.
-TEST(Passes, ReadErrorsEndALentSourceAsARead)
+// it: the pass is a read error, and what it wrote is the start of the
+// conversion of the whole source, up to the last whole pair before the
+// failure where the pass converts binary samples.
+TEST(Passes, ReadErrorsKeepWhatCameBefore)
 {
     std::string samples;
     std::string sample_text;
@@ -229,13 +221,17 @@ TEST(Passes, ReadErrorsEndALentSourceAsARead)
         {"decode t->b", decode_t_b, sample_text},
     };
     for (const auto& c : cases) {
+        const PassOutput whole = convert(c.mode, c.source);
         for (const std::size_t fail_after :
              {std::size_t{0}, std::size_t{7}, std::size_t{262144}, std::size_t{300001}}) {
-            const PassOutput read = convert(c.mode, c.source, io::no_limit, io::Lending::copies, fail_after);
-            const PassOutput lent = convert(c.mode, c.source, io::no_limit, io::Lending::lends, fail_after);
+            const PassOutput read = convert(c.mode, c.source, io::no_limit, fail_after);
             EXPECT_EQ(read.result.status, PassStatus::read_error) << c.name << " failing after " << fail_after;
-            EXPECT_EQ(lent.result.status, read.result.status) << c.name << " failing after " << fail_after;
-            EXPECT_TRUE(lent.bytes == read.bytes) << c.name << " failing after " << fail_after;
+            EXPECT_TRUE(whole.bytes.compare(0, read.bytes.size(), read.bytes) == 0)
+                << c.name << " failing after " << fail_after;
+            if (c.mode.source_form == pcmz::Form::binary && c.mode.direction == pcmz::Direction::encode &&
+                c.mode.destination_form == pcmz::Form::binary) {
+                EXPECT_EQ(read.bytes.size(), fail_after / 4 * 2) << c.name << " failing after " << fail_after;
+            }
         }
     }
 }
@@ -275,6 +271,23 @@ TEST(Passes, AFullDestinationIsAWriteError)
     io::MemorySource source(source_bytes);
     io::MemorySink full(0);
     EXPECT_EQ(pcmz::run_pass(encode_b_b, source, full, *buffers).status, PassStatus::write_error);
+}
+
+// The system copies a read into whole pages of a buffer that starts on
+// one, which the passes' speed counts on; a size the allocator cannot give
+// is a null result.
+TEST(Passes, BuffersStartOnAPage)
+{
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffers.get()) % io::block_alignment, 0U);
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{512} * 1024}) {
+        const io::OwnedBlock<unsigned char[]> block(static_cast<unsigned char*>(io::allocate_block(bytes)));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.get()) % io::block_alignment, 0U) << bytes;
+    }
+    EXPECT_EQ(io::allocate_block(SIZE_MAX), nullptr);
+    EXPECT_EQ(io::allocate_block(SIZE_MAX - io::block_alignment), nullptr);
 }
 
 } // namespace

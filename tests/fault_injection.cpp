@@ -2,8 +2,7 @@
 // Preloaded into a program under test (LD_PRELOAD) to make its own calls on
 // the files it opens fail the way a failing disk or a signal would make them.
 // Set by the environment:
-//   FAULT_CALL   read, write, open, close (fclose too), fstat, mmap, or
-//                madvise (its populating advice only)
+//   FAULT_CALL   read, write, open, close (fclose too) or fstat
 //   FAULT_ERRNO  the error to fail with; 0 makes read and write return 0
 //   FAULT_SKIP   how many such calls succeed first (default 0)
 //   FAULT_EVERY  fail only every this many calls after that: 2 fails every
@@ -17,7 +16,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -144,32 +142,6 @@ int fstat(int descriptor, struct stat* status)
     }
     return next<int (*)(int, struct stat*)>("fstat")(descriptor, status);
 }
-
-// A file's mapping, which is how the programs read a large one.
-// The C library's own declaration names the parameters otherwise.
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
-void* mmap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset)
-{
-    if (descriptor > 2 && strikes("mmap")) {
-        errno = fault().error;
-        return MAP_FAILED;
-    }
-    return next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap")(address, length, protection, flags, descriptor,
-                                                                        offset);
-}
-
-#ifdef MADV_POPULATE_READ
-// Reading a mapped window in, where a page that cannot be read fails.
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
-int madvise(void* address, size_t length, int advice)
-{
-    if (advice == MADV_POPULATE_READ && strikes("madvise")) {
-        errno = fault().error;
-        return -1;
-    }
-    return next<int (*)(void*, size_t, int)>("madvise")(address, length, advice);
-}
-#endif
 
 // The C library's own declaration names the parameters otherwise.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)

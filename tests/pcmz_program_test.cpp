@@ -52,6 +52,8 @@ TEST_F(PcmzProgram, WrongArgumentCountPrintsTheUsageText)
         const ProgramRun run = pcmz(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, as_printed(usage_text));
+        EXPECT_EQ(run.errors,
+                  as_printed("pcmz: 5 arguments expected, " + std::to_string(arguments.size()) + " given\n"));
         // The usage line and the closing notice end in the same column.
         const std::vector<std::string> lines = printed_lines(run.output);
         ASSERT_EQ(lines.size(), 8U);
@@ -66,24 +68,29 @@ TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
     const std::string direction_hint = "                   * e or d\n\n";
     const std::string source_form_hint = "                         * b or t\n\n";
     const std::string destination_form_hint = "                                           * b or t\n\n";
+    const std::string direction = "is not a direction (e or d)\n";
+    const std::string source_form = "is not a source form (b or t)\n";
+    const std::string destination_form = "is not a destination form (b or t)\n";
     const struct {
         std::initializer_list<std::string> arguments;
         std::string hint;
         std::string bracket; // the rejected word's, in the usage line
         bool last_bracket;   // the usage line's second [b/t]
+        std::string reason;
     } cases[] = {
-        {{"E", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false},
-        {{"ee", "x", "in.raw", "x", "out.cod"}, direction_hint, "[e/d]", false},
-        {{"", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false},
-        {{"e", "x", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false},
-        {{"d", "bin", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false},
-        {{"e", "b", "in.raw", "x", "out.txt"}, destination_form_hint, "[b/t]", true},
-        {{"d", "t", "in.raw", "T", "out.txt"}, destination_form_hint, "[b/t]", true},
+        {{"E", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false, "\"E\" " + direction},
+        {{"ee", "x", "in.raw", "x", "out.cod"}, direction_hint, "[e/d]", false, "\"ee\" " + direction},
+        {{"", "b", "in.raw", "b", "out.cod"}, direction_hint, "[e/d]", false, "\"\" " + direction},
+        {{"e", "x", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false, "\"x\" " + source_form},
+        {{"d", "bin", "in.raw", "t", "out.txt"}, source_form_hint, "[b/t]", false, "\"bin\" " + source_form},
+        {{"e", "b", "in.raw", "x", "out.txt"}, destination_form_hint, "[b/t]", true, "\"x\" " + destination_form},
+        {{"d", "t", "in.raw", "T", "out.txt"}, destination_form_hint, "[b/t]", true, "\"T\" " + destination_form},
     };
     for (const auto& c : cases) {
         const ProgramRun run = pcmz(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, as_printed(usage_line + c.hint));
+        EXPECT_EQ(run.errors, as_printed("pcmz: " + c.reason));
         // The star stands under the middle of the rejected word's brackets.
         const std::vector<std::string> lines = printed_lines(run.output);
         ASSERT_EQ(lines.size(), 3U);

@@ -40,6 +40,8 @@ TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
         const ProgramRun run = riffpeel(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, as_printed(riffpeel_banner + usage));
+        EXPECT_EQ(run.errors,
+                  as_printed("riffpeel: 2 arguments expected, " + std::to_string(arguments.size()) + " given\n"));
     }
     EXPECT_EQ(dir.listing(), "");
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,16 +116,27 @@ TEST_F(Streams, OneProgramPipedIntoTheOther)
     EXPECT_EQ(back.errors, succeeded + succeeded);
 }
 
-// Each failure adds the system's reason on standard error; `> /dev/null`
-// keeps it visible and a success prints nothing there.
-TEST_F(Streams, FailuresGiveTheSystemsReasonOnStandardError)
+// Each failure, of every status, adds its reason on standard error (the
+// system's where it has one); `> /dev/null` keeps it visible and a success
+// prints nothing there.
+TEST_F(Streams, EveryFailureGivesAReasonOnStandardError)
 {
     fs::create_directory(dir / "folder");
+    write_file(dir / "half.raw", "\x01\x02\x03");
     const struct {
         std::string command;
         int status;
         std::string reason;
     } cases[] = {
+        {pcmz({"e", "b", "in.raw"}), 1, "pcmz: 5 arguments expected, 3 given\n"},
+        {pcmz({"x", "b", "in.raw", "b", "out"}), 1, "pcmz: \"x\" is not a direction (e or d)\n"},
+        {pcmz({"e", "b", "in.raw", "b", "in.raw"}), 3,
+         "pcmz: in.raw: the same file as the source, in.raw; it is left as it was\n"},
+        {pcmz({"e", "b", "half.raw", "b", "out"}), 4,
+         "pcmz: half.raw: an odd number of bytes: the last one is half of a 16-bit sample\n"},
+        {riffpeel({"in.wav"}), 1, "riffpeel: 2 arguments expected, 1 given\n"},
+        {riffpeel({"in.wav", "in.wav"}), 3,
+         "riffpeel: in.wav: the same file as the source, in.wav; it is left as it was\n"},
         {pcmz({"e", "b", "missing", "b", "out"}), 2, "pcmz: missing: No such file or directory\n"},
         {pcmz({"e", "b", "folder", "b", "out"}), 2, "pcmz: folder: Is a directory\n"},
         {pcmz({"e", "b", "in.raw", "b", "folder"}), 3, "pcmz: folder: Is a directory\n"},
@@ -144,34 +156,84 @@ TEST_F(Streams, FailuresGiveTheSystemsReasonOnStandardError)
     }
 }
 
+// One log that takes both streams (`> log 2>&1`) has every line where it
+// was printed: each reason and warning after the message it explains.
+TEST_F(Streams, OneLogHoldsEachReasonAfterItsMessage)
+{
+    write_file(dir / "bad.txt", "0000\nG\n");
+    write_file(dir / "mulaw.wav",
+               wav_file("RIFF", {chunk("fmt ", fmt_body(7, 1, 8000, 8) + le_bytes(0, 2)), chunk("data", "ab")}));
+    const std::string opened = "The source file in.raw was opened\n";
+    const struct {
+        std::string command;
+        std::string log;
+    } cases[] = {
+        {pcmz({"e", "t", "bad.txt", "b", "x"}), "File(bad.txt) Format Error in line 2.\n"
+                                                "pcmz: bad.txt: line 2, column 1: found 'G', which cannot begin a hex "
+                                                "value\n"},
+        {pcmz({"e", "b", "missing", "b", "x"}),
+         "File(missing) Open Error.\npcmz: missing: " + std::string(std::strerror(ENOENT)) + "\n"},
+        {pcmz({"e", "b", "in.wav", "b", "x"}),
+         "pcmz: warning: in.wav is a WAV file, not raw samples; its bytes are converted as they are, header "
+         "included. riffpeel takes the samples out: riffpeel in.wav in.raw\n" +
+             succeeded},
+        {pcmz({"e", "B", "in.raw", "b", "x"}), "Usage : pcmz.exe [e/d] [b/t] SrcFileName [b/t] DestFileName\n"
+                                               "                         * b or t\n\n"
+                                               "pcmz: \"B\" is not a source form (b or t)\n"},
+        {riffpeel({"in.raw", "x"}), riffpeel_banner + opened +
+                                        "The source file in.raw is not a WAV file\n"
+                                        "riffpeel: in.raw: it holds only 4 bytes, fewer than a WAV header's 12\n"},
+        {riffpeel({"mulaw.wav", "x"}),
+         riffpeel_opened("mulaw.wav", "x") +
+             "riffpeel: warning: mulaw.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are copied as "
+             "they are. 16-bit PCM of it: sox mulaw.wav -b 16 -e signed-integer mulaw-16bit.wav\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(c.command + " > log 2>&1");
+        EXPECT_EQ(read_file(dir / "log"), c.log) << c.command;
+    }
+}
+
 // Identity is that of the open files, whatever their type: a FIFO named
-// twice (also by a symbolic or hard link) is refused at once rather than
-// waited on for ever; standard input that is the destination too is refused;
-// a character device may be on both sides.
+// twice (also by a symbolic or hard link, or as standard input that this
+// program holds the only writer of) is refused at once rather than waited on
+// for ever; standard input that is the destination too is refused; a
+// character device may be on both sides.
 TEST_F(Streams, SameFileOfEveryKindIsRefused)
 {
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     fs::create_symlink("fifo", dir / "soft");
     fs::create_hard_link(dir / "fifo", dir / "hard");
     const std::string timeout = "timeout 20 ";
+    const std::string left = "; it is left as it was\n";
     const struct {
         std::string command;
-        std::string message;
+        std::string message; // on standard output
+        std::string reason;
     } cases[] = {
-        {pcmz({"e", "b", "fifo", "b", "fifo"}), "File(fifo) Is The Source File.\n"},
-        {pcmz({"e", "b", "soft", "b", "hard"}), "File(hard) Is The Source File.\n"},
-        {pcmz({"e", "b", "-", "b", "in.raw"}) + " < in.raw", "File(in.raw) Is The Source File.\n"},
-        {pcmz({"e", "b", "-", "b", "-"}) + " < in.raw 1<> in.raw", ""},
-        {riffpeel({"fifo", "soft"}), riffpeel_banner + "The output file soft is the source file\n"},
-        {riffpeel({"-", "in.wav"}) + " < in.wav", riffpeel_banner + "The source file - was opened\n"
-                                                                    "The output file in.wav is the source file\n"},
+        {pcmz({"e", "b", "fifo", "b", "fifo"}), "File(fifo) Is The Source File.\n",
+         "pcmz: fifo: the same file as the source, fifo" + left},
+        {pcmz({"e", "b", "soft", "b", "hard"}), "File(hard) Is The Source File.\n",
+         "pcmz: hard: the same file as the source, soft" + left},
+        {pcmz({"e", "b", "-", "b", "in.raw"}) + " < in.raw", "File(in.raw) Is The Source File.\n",
+         "pcmz: in.raw: the same file as the source, -" + left},
+        {pcmz({"e", "b", "-", "b", "fifo"}) + " 0<> fifo", "File(fifo) Is The Source File.\n",
+         "pcmz: fifo: the same file as the source, -" + left},
+        {pcmz({"e", "b", "-", "b", "-"}) + " < in.raw 1<> in.raw", "",
+         "File(-) Is The Source File.\npcmz: -: the same file as the source, -" + left},
+        {riffpeel({"fifo", "soft"}), riffpeel_banner + "The output file soft is the source file\n",
+         "riffpeel: soft: the same file as the source, fifo" + left},
+        {riffpeel({"-", "fifo"}) + " 0<> fifo", riffpeel_banner + "The output file fifo is the source file\n",
+         "riffpeel: fifo: the same file as the source, -" + left},
+        {riffpeel({"-", "in.wav"}) + " < in.wav",
+         riffpeel_banner + "The source file - was opened\nThe output file in.wav is the source file\n",
+         "riffpeel: in.wav: the same file as the source, -" + left},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(timeout + c.command);
         EXPECT_EQ(run.status, 3) << c.command;
-        if (!c.message.empty()) {
-            EXPECT_EQ(run.output, c.message) << c.command;
-        }
+        EXPECT_EQ(run.output, c.message) << c.command;
+        EXPECT_EQ(run.errors, c.reason) << c.command;
         EXPECT_EQ(read_file(dir / "in.raw"), samples) << c.command;
         EXPECT_EQ(read_file(dir / "in.wav"), wav) << c.command;
     }
@@ -217,10 +279,10 @@ std::string with_fault(const std::string& call, int error, int skip, int every, 
            " FAULT_EVERY=" + std::to_string(every) + " " + command;
 }
 
-// A large file is read through mapped windows: its conversion is the one
-// read from standard input, and a window that cannot be mapped or read in
-// is a read error, with what came before it converted and kept.
-TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
+// A large file is read in blocks as standard input is: its conversion is
+// the one read from standard input, and a read that fails part-way is a
+// read error, with what came before it converted and kept.
+TEST_F(Streams, LargeFilesAreReadInBlocks)
 {
     std::string big;
     for (unsigned i = 0; big.size() < std::size_t{5} * 1024 * 1024; ++i) {
@@ -229,30 +291,20 @@ TEST_F(Streams, LargeFilesAreReadThroughMappedWindows)
         big.push_back(static_cast<char>(word >> 8U));
     }
     write_file(dir / "big.raw", big);
-    EXPECT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "mapped.txt"})).status, 0);
+    EXPECT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "file.txt"})).status, 0);
     EXPECT_EQ(shell(pcmz({"e", "b", "-", "t", "read.txt"}) + " < big.raw").status, 0);
-    EXPECT_TRUE(read_file(dir / "mapped.txt") == read_file(dir / "read.txt"));
-    EXPECT_EQ(shell(pcmz({"d", "t", "mapped.txt", "b", "mapped.raw"})).status, 0);
+    EXPECT_TRUE(read_file(dir / "file.txt") == read_file(dir / "read.txt"));
+    EXPECT_EQ(shell(pcmz({"d", "t", "file.txt", "b", "file.raw"})).status, 0);
     EXPECT_EQ(shell(pcmz({"d", "t", "-", "b", "read.raw"}) + " < read.txt").status, 0);
-    EXPECT_TRUE(read_file(dir / "mapped.raw") == read_file(dir / "read.raw"));
+    EXPECT_TRUE(read_file(dir / "file.raw") == read_file(dir / "read.raw"));
 
-    const struct {
-        std::string call;
-        int error;
-        int skip;
-        std::size_t kept;
-    } cases[] = {
-        {"mmap", ENOMEM, 0, 0},
-        {"madvise", EFAULT, 1, std::size_t{512} * 1024}, // the first window's samples are converted
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
-        EXPECT_EQ(run.status, 4) << c.call;
-        EXPECT_EQ(run.output, "File(big.raw) Read Error.\n") << c.call;
-        EXPECT_EQ(run.errors, "pcmz: big.raw: " + std::string(std::strerror(c.error == EFAULT ? EIO : c.error)) + "\n")
-            << c.call;
-        EXPECT_EQ(read_file(dir / "out").size(), c.kept) << c.call;
-    }
+    // The first block's samples are converted.
+    EXPECT_EQ(shell(pcmz({"e", "b", "-", "b", "codes"}) + " < big.raw").status, 0);
+    const ProgramRun run = shell(with_fault("read", EIO, 1, 1, pcmz({"e", "b", "big.raw", "b", "out"})));
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.output, "File(big.raw) Read Error.\n");
+    EXPECT_EQ(run.errors, "pcmz: big.raw: " + std::string(std::strerror(EIO)) + "\n");
+    EXPECT_TRUE(read_file(dir / "out") == read_file(dir / "codes").substr(0, std::size_t{128} * 1024));
 }
 
 // Every other call of each kind interrupted, as signals would: the calls
@@ -408,7 +460,8 @@ TEST_F(Streams, SmallStackIsEnough)
 }
 
 // A standard descriptor closed at the start is not handed to a file the run
-// opens, so no message lands in the data.
+// opens, so no message lands in the data; and `-` naming one is a file that
+// cannot be opened, not an empty source or a destination that swallows all.
 TEST_F(Streams, ClosedStandardDescriptors)
 {
     for (const std::string closing : {"<&-", ">&-", "2>&-"}) {
@@ -419,6 +472,181 @@ TEST_F(Streams, ClosedStandardDescriptors)
         EXPECT_EQ(encoded.status, 0) << closing;
         EXPECT_EQ(read_file(dir / "out.cod"), codes) << closing;
     }
+
+    // Valgrind's log file, opened in each program it runs, takes the number
+    // of a descriptor closed there: such a descriptor is not closed at all.
+    if (shell("readlink /proc/self/fd/0 <&-").status == 0 || shell("readlink /proc/self/fd/1 >&-").status == 0) {
+        GTEST_SKIP() << "a descriptor closed here is open again in the program";
+    }
+    const std::string bad_descriptor = ": -: " + std::string(std::strerror(EBADF)) + "\n";
+    const struct {
+        std::string command;
+        int status;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {pcmz({"e", "b", "-", "b", "new"}) + " <&-", 2, "File(-) Open Error.\n", "pcmz" + bad_descriptor},
+        {pcmz({"e", "b", "/dev/stdin", "b", "new"}) + " <&-", 2, "File(/dev/stdin) Open Error.\n",
+         "pcmz: /dev/stdin: " + std::string(std::strerror(EBADF)) + "\n"},
+        {pcmz({"e", "b", "in.raw", "b", "-"}) + " >&-", 3, "", "File(-) Open Error.\npcmz" + bad_descriptor},
+        {riffpeel({"-", "new"}) + " <&-", 2, riffpeel_banner + "The source file - was not opened\n",
+         "riffpeel" + bad_descriptor},
+        {riffpeel({"in.wav", "-"}) + " >&-", 3, "",
+         riffpeel_banner + "The source file in.wav was opened\nThe output file - was not opened\nriffpeel" +
+             bad_descriptor},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(c.command);
+        EXPECT_EQ(run.status, c.status) << c.command;
+        EXPECT_EQ(run.output, c.output) << c.command;
+        EXPECT_EQ(run.errors, c.errors) << c.command;
+        EXPECT_FALSE(fs::exists(dir / "new")) << c.command;
+    }
+}
+
+// Just below the memory the buffers need, a run ends with status 5 and
+// leaves its destination as it was; never by a signal (the abort of a
+// throwing allocator reached through `new (std::nothrow)`). The limit steps
+// up from where the program cannot even start to where it runs; a limit
+// counts once the program's usage text, which needs no buffers, is printed
+// there and one step below, so that what fails is the run, not the start.
+TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
+{
+    const struct {
+        std::string program;
+        std::string command;
+        std::string name;
+        std::string data;
+    } programs[] = {
+        {pcmz({}), pcmz({"e", "b", "in.raw", "b", "out"}), "pcmz", codes},
+        {riffpeel({}), riffpeel({"in.wav", "out"}), "riffpeel", samples},
+    };
+    for (const auto& p : programs) {
+        if (shell("ulimit -v 65536 && " + p.command).status != 0) {
+            // Valgrind, a sanitizer or an emulator: the limit is theirs.
+            GTEST_SKIP() << p.name << " does not run in 64 MiB of address space here";
+        }
+        write_file(dir / "run.sh", "ready=no\n"
+                                   "for limit in $(seq 1024 16 65536); do\n"
+                                   "  (ulimit -v $limit && exec " +
+                                       p.program +
+                                       ") > /dev/null 2>&1\n"
+                                       "  if [ $? != 1 ]; then ready=no; continue; fi\n"
+                                       "  if [ $ready = yes ]; then\n"
+                                       "    printf keep > out\n"
+                                       "    (ulimit -v $limit && exec " +
+                                       p.command +
+                                       ") > /dev/null 2> err\n"
+                                       "    echo \"$limit $? $(cat out) $(cat err)\"\n"
+                                       "    [ \"$(cat out)\" != keep ] && break\n"
+                                       "  fi\n"
+                                       "  ready=yes\n"
+                                       "done\n");
+        const ProgramRun scan = shell("sh run.sh");
+        int short_of_memory = 0;
+        std::string line;
+        std::istringstream lines(scan.output);
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            int limit = 0;
+            int status = 0;
+            words >> limit >> status;
+            EXPECT_TRUE(status == 0 || status == 5) << p.name << " at " << limit << " KiB: " << line;
+            if (status == 5) {
+                ++short_of_memory;
+                EXPECT_EQ(line, std::to_string(limit) + " 5 keep " + p.name + ": out: " + std::strerror(ENOMEM))
+                    << p.name;
+            }
+        }
+        EXPECT_GT(short_of_memory, 0) << p.name << ": " << scan.output;
+        EXPECT_EQ(read_file(dir / "out"), p.data) << p.name;
+    }
+}
+
+// Another program cuts the source short while it is read: the run ends
+// where the file now ends, with what it read before converted, as a read
+// of the file would (cat does the same), never by a signal. The reader of
+// the FIFO takes a little, then the file is cut, then it takes the rest;
+// the program is held at its write meanwhile.
+TEST_F(Streams, ASourceCutShortWhileItIsRead)
+{
+    // Far more than the program can read ahead of its reader: a few blocks
+    // and the pipe's buffer.
+    std::string big(std::size_t{16} * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); i += 2) {
+        const auto word = static_cast<std::uint16_t>(i / 2 * 40503U);
+        big[i] = static_cast<char>(word & 0xFFU);
+        big[i + 1] = static_cast<char>(word >> 8U);
+    }
+    const std::string big_wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)});
+    const struct {
+        std::string command;
+        std::string source;
+        std::string source_bytes;
+        std::string messages;
+    } cases[] = {
+        {pcmz({"e", "b", "big.raw", "b", "fifo"}), "big.raw", big, succeeded},
+        {riffpeel({"big.wav", "fifo"}), "big.wav", big_wav, riffpeel_opened("big.wav", "fifo")},
+    };
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    write_file(dir / "big.raw", big);
+    ASSERT_EQ(shell(pcmz({"e", "b", "big.raw", "b", "whole.cod"})).status, 0);
+    for (const auto& c : cases) {
+        write_file(dir / c.source, c.source_bytes);
+        const std::string whole = c.source == "big.raw" ? read_file(dir / "whole.cod") : big;
+        const ProgramRun run = shell(c.command + " > messages 2>&1 & { dd bs=4096 count=1 2> /dev/null > first; : > " +
+                                     c.source + "; cat > rest; } < fifo; wait $!; echo $? > status");
+        EXPECT_EQ(run.status, 0) << c.command;
+        EXPECT_EQ(read_file(dir / "status"), "0\n") << c.command;
+        EXPECT_EQ(read_file(dir / "messages"), c.messages) << c.command;
+        const std::string written = read_file(dir / "first") + read_file(dir / "rest");
+        EXPECT_GT(written.size(), 0U) << c.command;
+        EXPECT_LT(written.size(), whole.size()) << c.command;
+        EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << c.command;
+    }
+}
+
+// A loop device is its backing file under another name: neither is taken
+// for the destination of the other, and the file is left as it was. Needs
+// the right to set one up.
+TEST_F(Streams, LoopDeviceBackedByTheSourceIsTheSource)
+{
+    // Whole sectors, so that the device holds all of the file.
+    const std::string image =
+        wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", std::string(std::size_t{64} * 1024 - 44, 'Z'))});
+    ASSERT_EQ(image.size(), std::size_t{64} * 1024);
+    write_file(dir / "img", image);
+    const ProgramRun set_up = shell("losetup -f --show img");
+    if (set_up.status != 0 || set_up.output.empty()) {
+        GTEST_SKIP() << "no loop device can be set up here: " << set_up.errors;
+    }
+    const std::string loop = set_up.output.substr(0, set_up.output.size() - 1);
+    const std::string left = "; it is left as it was\n";
+    const std::string over_source = ": a loop device backed by the source, img" + left;
+    const std::string behind_source = "img: the file behind the source, the loop device " + loop + left;
+    const struct {
+        std::string command;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {pcmz({"e", "b", "img", "b", loop}), "File(" + loop + ") Is The Source File.\n", "pcmz: " + loop + over_source},
+        {pcmz({"d", "b", loop, "b", "img"}), "File(img) Is The Source File.\n", "pcmz: " + behind_source},
+        {pcmz({"e", "b", "img", "b", "-"}) + " > " + loop, "", "File(-) Is The Source File.\npcmz: -" + over_source},
+        {riffpeel({"img", loop}),
+         riffpeel_banner + "The source file img was opened\nThe output file " + loop + " is the source file\n",
+         "riffpeel: " + loop + over_source},
+        {riffpeel({loop, "img"}),
+         riffpeel_banner + "The source file " + loop + " was opened\nThe output file img is the source file\n",
+         "riffpeel: " + behind_source},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(c.command);
+        EXPECT_EQ(run.status, 3) << c.command;
+        EXPECT_EQ(run.output, c.output) << c.command;
+        EXPECT_EQ(run.errors, c.errors) << c.command;
+        EXPECT_TRUE(read_file(dir / "img") == image) << c.command;
+    }
+    EXPECT_EQ(shell("losetup -d " + quote_argument(loop)).status, 0);
 }
 #else
 // On Windows `-` is the only way into a pipe: both standard streams are
