@@ -186,7 +186,7 @@ TEST_F(Streams, OneLogHoldsEachReasonAfterItsMessage)
         {riffpeel({"mulaw.wav", "x"}),
          riffpeel_opened("mulaw.wav", "x") +
              "riffpeel: warning: mulaw.wav holds mu-law, 1 channel, 8000 Hz, not 16-bit PCM; its bytes are copied as "
-             "they are. 16-bit PCM of it: sox mulaw.wav -b 16 -e signed-integer mulaw-16bit.wav\n"},
+             "they are. 16-bit PCM of it: sox -D mulaw.wav -b 16 -e signed-integer mulaw-16bit.wav\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(c.command + " > log 2>&1");
