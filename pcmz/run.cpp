@@ -210,6 +210,7 @@ RunOutcome convert(const ConversionMode& mode, const platform::RunPaths& paths)
 ExitStatus run_pcmz(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
+    platform::block_broken_pipe_signal();
     if (argc != 6) {
         // No argument can be told for the destination.
         print_usage(platform::messages_for("pcmz", nullptr), argc);

@@ -13,6 +13,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <csignal>
+
 #include <unistd.h>
 #endif
 
@@ -465,6 +467,18 @@ OwnedStream& OwnedStream::operator=(OwnedStream&& other) noexcept
         identity = other.identity;
     }
     return *this;
+}
+
+void block_broken_pipe_signal()
+{
+#ifndef _WIN32
+    // Blocked rather than ignored or caught: no handler runs, and the mask is
+    // all a write needs to see EPIPE instead of the signal.
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
+#endif
 }
 
 void ensure_standard_descriptors()

@@ -77,6 +77,11 @@ struct RunPaths {
 // closed is refused as a file that cannot be opened (EBADF).
 void ensure_standard_descriptors();
 
+// A destination whose reader has gone away (a pipe into `head`) fails its
+// next write with EPIPE, a write error like any other, instead of ending the
+// run by SIGPIPE. To be called before anything is written.
+void block_broken_pipe_signal();
+
 // True for the names that mean standard output itself: `-`, and where the
 // system has them /dev/stdout and /dev/fd/1. Such a destination is written
 // through descriptor 1 as it is, never reopened or truncated.

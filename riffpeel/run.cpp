@@ -164,6 +164,7 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
 ExitStatus run_riffpeel(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
+    platform::block_broken_pipe_signal();
     const platform::Messages messages = platform::messages_for("riffpeel", argc == 3 ? argv[2] : nullptr);
     platform::print_text(messages, banner_title);
     platform::print_text(messages, banner_notice);

@@ -116,6 +116,31 @@ TEST_F(Streams, OneProgramPipedIntoTheOther)
     EXPECT_EQ(back.errors, succeeded + succeeded);
 }
 
+// A reader that goes away before the end (`| head`) leaves the run a write
+// error with its reason, not a death by SIGPIPE: a script sees status 5.
+TEST_F(Streams, AReaderThatGoesAwayIsAWriteError)
+{
+    const std::string many_samples(std::size_t{8} << 20U, '\x11');
+    write_file(dir / "big.raw", many_samples);
+    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", many_samples)}));
+    const struct {
+        std::string command;
+        std::string message;
+    } cases[] = {
+        {pcmz({"e", "b", "big.raw", "t", "-"}), "File(-) Write Error.\n"},
+        {pcmz({"d", "b", "big.raw", "b", "-"}), "File(-) Write Error.\n"},
+        {riffpeel({"big.wav", "-"}), "The output file - could not be written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProgramRun run = shell("{ " + c.command + " 2> errors; echo $? > status; } | head -c 1 > /dev/null");
+        EXPECT_EQ(read_file(dir / "status"), "5\n");
+        const std::string errors = read_file(dir / "errors");
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_NE(errors.find(": -: Broken pipe\n"), std::string::npos) << errors;
+    }
+}
+
 // Each failure, of every status, adds its reason on standard error (the
 // system's where it has one); `> /dev/null` keeps it visible and a success
 // prints nothing there.
