@@ -129,7 +129,7 @@ int16_t pcmz_decode_code(uint8_t code)
 
 void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 {
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::encode_samples_avx2(samples, codes, count);
         return;
@@ -140,7 +140,7 @@ void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 
 void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count)
 {
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::decode_codes_avx2(codes, samples, count);
         return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "decode_variants.h"
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
 
 #include <immintrin.h>
 
@@ -105,11 +105,6 @@ __attribute__((target("ssse3"))) void decode_codes_ssse3(const Code* codes, Samp
         decode_sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)), samples + i);
     }
     decode_codes_baseline(codes + i, samples + i, count - i);
-}
-
-bool ssse3_runs_here()
-{
-    return __builtin_cpu_supports("ssse3") != 0;
 }
 
 __attribute__((target("avx2"))) void decode_codes_avx2(const Code* codes, Sample* samples, std::size_t count)

@@ -15,12 +15,10 @@ namespace pcmz::variants {
 // One table lookup per code: what every processor runs.
 void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count);
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
 // The sixteen rows as nibble lookups (pshufb), sixteen codes at a time.
 // Only for a processor where ssse3_runs_here().
 void decode_codes_ssse3(const Code* codes, Sample* samples, std::size_t count);
-
-bool ssse3_runs_here();
 
 // The same, thirty-two codes at a time. Only where avx2_runs_here().
 void decode_codes_avx2(const Code* codes, Sample* samples, std::size_t count);

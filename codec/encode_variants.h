@@ -7,24 +7,17 @@
 
 #include <cstddef>
 
+#include "cpu_features.h"
 #include "pcmz/codec.h"
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define PCMZ_HAS_AVX2_VARIANT 1
-#else
-#define PCMZ_HAS_AVX2_VARIANT 0
-#endif
 
 namespace pcmz::variants {
 
 // What every processor of the target runs (SSE2 on x86-64).
 void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t count);
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
 // Twice the lanes of SSE2. Only for a processor where avx2_runs_here().
 void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count);
-
-bool avx2_runs_here();
 #endif
 
 } // namespace pcmz::variants

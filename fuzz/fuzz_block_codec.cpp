@@ -51,7 +51,7 @@ struct DecoderBuild {
 std::vector<EncoderBuild> encoder_builds()
 {
     std::vector<EncoderBuild> builds = {{pcmz_encode_samples, true}, {pcmz::variants::encode_samples_baseline, true}};
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     builds.push_back({pcmz::variants::encode_samples_avx2, pcmz::variants::avx2_runs_here()});
 #endif
     return builds;
@@ -60,7 +60,7 @@ std::vector<EncoderBuild> encoder_builds()
 std::vector<DecoderBuild> decoder_builds()
 {
     std::vector<DecoderBuild> builds = {{pcmz_decode_codes, true}, {pcmz::variants::decode_codes_baseline, true}};
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     builds.push_back({pcmz::variants::decode_codes_ssse3, pcmz::variants::ssse3_runs_here()});
     builds.push_back({pcmz::variants::decode_codes_avx2, pcmz::variants::avx2_runs_here()});
 #endif

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Pieces of the commands that both programs suggest in their warnings, so
 // that a user can paste them as they stand.
-#ifndef COMMAND_WORDS_H
-#define COMMAND_WORDS_H
+#ifndef PLATFORM_COMMAND_WORDS_H
+#define PLATFORM_COMMAND_WORDS_H
 
 #include <string>
 
+namespace platform {
+
 // A path as one word of this platform's shell: as it is when it holds only
 // characters no shell gives a meaning, quoted otherwise.
-inline std::string shell_word(const std::string& path)
+[[nodiscard]] inline std::string shell_word(const std::string& path)
 {
 #ifdef _WIN32
     constexpr const char* plain_characters =
@@ -32,7 +34,7 @@ inline std::string shell_word(const std::string& path)
 
 // `path` with its last extension, if it has one, replaced by `extension`
 // ("in.wav" gives "in.raw"), or with `extension` added.
-inline std::string with_extension(const std::string& path, const std::string& extension)
+[[nodiscard]] inline std::string with_extension(const std::string& path, const std::string& extension)
 {
     const std::size_t dot = path.rfind('.');
     const std::size_t separator = path.find_last_of("/\\");
@@ -45,9 +47,11 @@ inline std::string with_extension(const std::string& path, const std::string& ex
 // standard input, a name of a descriptor or a device, or anything but a
 // regular file (a pipe, a FIFO). Such a source is converted by a step of the
 // pipeline it comes through, not by a command of its own.
-inline bool reads_as_stream(const std::string& path, bool regular_file)
+[[nodiscard]] inline bool reads_as_stream(const std::string& path, bool regular_file)
 {
     return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
 }
+
+} // namespace platform
 
 #endif

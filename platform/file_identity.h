@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// The type of file the system reports (what its bytes hold is io::Content).
+// The type of file the system reports (what its first bytes show it is, is io::FileKind).
 enum class FileType { regular, directory, character_device, block_device, fifo, other };
 
 // What a descriptor is open on. `known` is false for a file the system gives

@@ -65,8 +65,9 @@ struct Peel {
                            platform::FileSink& destination_bytes)
     {
         platform::print_message(messages, "The output file %s was opened\n", paths.destination);
-        const RunNames names{paths.source, paths.destination,
-                             reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)};
+        const RunNames names{
+            paths.source, paths.destination,
+            platform::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)};
         // A file named on the command line is read to its end, to tell a size
         // that wrapped around 4 GiB from chunks after the data; standard input
         // is left where the data ends, for whatever reads it next.
