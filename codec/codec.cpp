@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "decode_rows.h"
 #include "decode_variants.h"
 #include "encode_variants.h"
 
@@ -66,23 +67,10 @@ inline void encode_loop(const Sample* samples, Code* codes, std::size_t count)
     }
 }
 
-// The sixteen-row rule; rows 0xE and 0xF stand apart.
 constexpr Sample decode_by_rows(unsigned code)
 {
-    const unsigned row = code >> 4U;
-    const unsigned step = code & 0x0FU;
-    if (row == 0xE) {
-        return static_cast<Sample>(step << 3U);
-    }
-    if (row == 0xF) {
-        return static_cast<Sample>(-128 + static_cast<int>(step << 3U));
-    }
-    // Rows 0x0 to 0xD: row 2k has base -2^(15-k), row 2k+1 base 2^(14-k),
-    // and both have a step size of 2^(10-k), k being the row pair.
-    const unsigned row_pair = row >> 1U;
-    const int magnitude_log2 = static_cast<int>(15U - row_pair);
-    const int base = (row & 1U) != 0 ? (1 << (magnitude_log2 - 1)) : -(1 << magnitude_log2);
-    return static_cast<Sample>(base + static_cast<int>(step << (10U - row_pair)));
+    const pcmz::variants::DecodeRow row = pcmz::variants::decode_row(code >> 4U);
+    return static_cast<Sample>(row.base + row.step * static_cast<int>(code & 0x0FU));
 }
 
 constexpr std::array<Sample, 256> make_decode_table()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "decode_rows.h"
+
 namespace {
 
 using pcmz::Code;
@@ -24,16 +26,8 @@ struct RowTables {
 constexpr RowTables make_row_tables()
 {
     RowTables tables{};
-    for (int row = 0; row < 16; ++row) {
-        int base = 0;
-        int step = 8;
-        if (row == 0xF) {
-            base = -128;
-        } else if (row < 0xE) {
-            const int k = row >> 1;
-            base = (row & 1) != 0 ? (1 << (14 - k)) : -(1 << (15 - k));
-            step = 1 << (10 - k);
-        }
+    for (unsigned row = 0; row < 16; ++row) {
+        const auto [base, step] = pcmz::variants::decode_row(row);
         const auto word = static_cast<std::uint16_t>(base);
         tables.base_low[row] = static_cast<std::int8_t>(static_cast<std::uint8_t>(word & 0xFFU));
         tables.base_high[row] = static_cast<std::int8_t>(static_cast<std::uint8_t>(word >> 8U));

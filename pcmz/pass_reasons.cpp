@@ -11,23 +11,12 @@ namespace pcmz {
 
 namespace {
 
-std::string hex_bytes(const unsigned char* bytes, std::size_t count)
-{
-    std::string text;
-    char byte[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
 // The bad byte and the ones after it that the reader still held.
 std::string bytes_from(const BadCharacter& bad, std::size_t count)
 {
     unsigned char bytes[4] = {static_cast<unsigned char>(bad.found)};
     std::memcpy(bytes + 1, bad.next, count - 1);
-    return hex_bytes(bytes, count);
+    return platform::hex_bytes(bytes, count);
 }
 
 bool follows(const BadCharacter& bad, int first, int second)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Pieces of the commands that both programs suggest in their warnings, so
-// that a user can paste them as they stand.
+// The words both programs' reason and warning lines share: pieces of the
+// commands they suggest, so that a user can paste them as they stand, and
+// the bytes they name.
 #ifndef PLATFORM_COMMAND_WORDS_H
 #define PLATFORM_COMMAND_WORDS_H
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -50,6 +53,18 @@ namespace platform {
 [[nodiscard]] inline bool reads_as_stream(const std::string& path, bool regular_file)
 {
     return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
+}
+
+// Bytes as upper-case hex pairs with a space between: "EF BB BF".
+[[nodiscard]] inline std::string hex_bytes(const unsigned char* bytes, std::size_t count)
+{
+    std::string text;
+    char byte[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += byte;
+    }
+    return text;
 }
 
 } // namespace platform

@@ -17,7 +17,6 @@ constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
 
 constexpr std::size_t fmt_basic_bytes = 16;    // tag, channels, rate, byte rate, frame, bits
 constexpr std::size_t fmt_extended_bytes = 40; // and the 22-byte extensible extension after its size
-constexpr std::uint16_t extensible_tag = 0xFFFE;
 
 // Reads and drops `count` bytes: forward only, so a pipe works too. Adds
 // the bytes it read to `position`.

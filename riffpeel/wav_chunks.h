@@ -35,6 +35,9 @@ struct WavFormat {
     std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
 };
 
+// WAVE_FORMAT_EXTENSIBLE: the format is the sub-format GUID's.
+inline constexpr std::uint16_t extensible_tag = 0xFFFE;
+
 inline constexpr std::size_t wav_head_bytes = 12;
 
 // Where a walk that found no data chunk stopped, for the reason that says so.

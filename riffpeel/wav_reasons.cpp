@@ -29,7 +29,6 @@ enum FormatTag : std::uint16_t {
     g722_tag = 0x28F,
     ac3_tag = 0x2000,
     dts_tag = 0x2001,
-    extensible_tag = 0xFFFE,
 };
 
 // The tags whose names riffpeel knows, with what they are called.
@@ -76,12 +75,10 @@ std::string identifier(const unsigned char* bytes)
 
 std::string first_bytes(const WavLocation& location)
 {
-    std::string text;
-    char byte[4];
+    const std::size_t count = location.head_count < 4 ? location.head_count : 4;
+    std::string text = platform::hex_bytes(location.head, count);
     bool printable = true;
-    for (std::size_t i = 0; i < 4 && i < location.head_count; ++i) {
-        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", location.head[i]);
-        text += byte;
+    for (std::size_t i = 0; i < count; ++i) {
         printable = printable && location.head[i] >= 0x20 && location.head[i] < 0x7F;
     }
     if (printable) {
