@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "riffpeel_run.h"
+#include "run.h"
 
 #include "command_words.h"
 #include "messages.h"
