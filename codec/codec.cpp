@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "decode_rows.h"
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/decode_rows.h"
+#include "codec/decode_variants.h"
+#include "codec/encode_variants.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cpu_features.h"
+#include "codec/cpu_features.h"
 
 #if PCMZ_HAS_X86_VARIANTS
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "decode_variants.h"
+#include "codec/decode_variants.h"
 
 #if PCMZ_HAS_X86_VARIANTS
 
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "decode_rows.h"
+#include "codec/decode_rows.h"
 
 namespace {
 

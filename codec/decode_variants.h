@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "encode_variants.h"
+#include "codec/encode_variants.h"
 #include "pcmz/codec.h"
 
 namespace pcmz::variants {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "encode_variants.h"
+#include "codec/encode_variants.h"
 
 #if PCMZ_HAS_X86_VARIANTS
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "cpu_features.h"
+#include "codec/cpu_features.h"
 #include "pcmz/codec.h"
 
 namespace pcmz::variants {

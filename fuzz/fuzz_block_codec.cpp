@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/decode_variants.h"
+#include "codec/encode_variants.h"
 #include "expected_forms.h"
 #include "fuzz_check.h"
-#include "memory_streams.h"
+#include "io/memory_streams.h"
 #include "pcmz/codec.h"
+#include "pcmz/engine/conversion.h"
 
 using pcmz::Code;
 using pcmz::decode_code;

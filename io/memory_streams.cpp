@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "memory_streams.h"
+#include "io/memory_streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_streams.h"
+#include "io/byte_streams.h"
 
 namespace io {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "pass_reasons.h"
+#include "pcmz/pass_reasons.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "command_words.h"
-#include "file_kind.h"
+#include "io/file_kind.h"
+#include "platform/command_words.h"
 
 namespace pcmz {
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "run.h"
+#include "pcmz/run.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "command_words.h"
-#include "conversion.h"
-#include "messages.h"
-#include "pass_reasons.h"
-#include "run_skeleton.h"
+#include "pcmz/engine/conversion.h"
+#include "pcmz/pass_reasons.h"
+#include "platform/command_words.h"
+#include "platform/messages.h"
+#include "platform/run_skeleton.h"
 
 namespace pcmz {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "file_identity.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 

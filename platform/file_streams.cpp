@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "file_streams.h"
+#include "platform/file_streams.h"
 
 #include <cerrno>
 
-#include "system_files.h"
+#include "platform/system_files.h"
 
 namespace platform {
 

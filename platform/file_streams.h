@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "byte_streams.h"
-#include "open_files.h"
+#include "io/byte_streams.h"
+#include "platform/open_files.h"
 
 namespace platform {
 

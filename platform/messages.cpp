@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "messages.h"
+#include "platform/messages.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "open_files.h"
+#include "platform/open_files.h"
 
 namespace platform {
 

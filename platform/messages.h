@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "file_identity.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 

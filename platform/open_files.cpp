@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "open_files.h"
+#include "platform/open_files.h"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "system_files.h"
+#include "platform/system_files.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #ifndef PLATFORM_OPEN_FILES_H
 #define PLATFORM_OPEN_FILES_H
 
-#include "file_identity.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 

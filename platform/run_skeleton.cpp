@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_skeleton.h"
+#include "platform/run_skeleton.h"
 
 namespace platform {
 

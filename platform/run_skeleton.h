@@ -8,10 +8,10 @@
 
 #include <cerrno>
 
-#include "exit_status.h"
-#include "file_streams.h"
-#include "messages.h"
-#include "open_files.h"
+#include "platform/exit_status.h"
+#include "platform/file_streams.h"
+#include "platform/messages.h"
+#include "platform/open_files.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "open_files.h"
+#include "platform/open_files.h"
 
 namespace platform::system_files {
 

@@ -14,7 +14,7 @@
 #include <sys/ioctl.h>
 #endif
 
-#include "system_files.h"
+#include "platform/system_files.h"
 
 namespace platform::system_files {
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "system_files.h"
+#include "platform/system_files.h"
 
 namespace platform::system_files {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "run.h"
+#include "riffpeel/run.h"
 
-#include "command_words.h"
-#include "messages.h"
-#include "run_skeleton.h"
-#include "wav_chunks.h"
-#include "wav_reasons.h"
+#include "platform/command_words.h"
+#include "platform/messages.h"
+#include "platform/run_skeleton.h"
+#include "riffpeel/engine/wav_chunks.h"
+#include "riffpeel/wav_reasons.h"
 
 namespace riffpeel {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "wav_reasons.h"
+#include "riffpeel/wav_reasons.h"
 
 #include <cstdio>
 
-#include "command_words.h"
-#include "file_kind.h"
+#include "io/file_kind.h"
+#include "platform/command_words.h"
 
 namespace riffpeel {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/decode_variants.h"
+#include "codec/encode_variants.h"
 #include "pcmz/codec.h"
 
 using pcmz::Code;

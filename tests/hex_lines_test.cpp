@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "hex_lines.h"
-#include "memory_streams.h"
-#include "text_reader.h"
+#include "io/memory_streams.h"
+#include "pcmz/engine/hex_lines.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "conversion.h"
-#include "memory_streams.h"
-#include "pass_reasons.h"
+#include "io/memory_streams.h"
+#include "pcmz/engine/conversion.h"
+#include "pcmz/pass_reasons.h"
 #include "support/wav_builder.h"
 
 using pcmz::bad_text_reason;

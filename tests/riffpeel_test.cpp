@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "memory_streams.h"
+#include "io/memory_streams.h"
+#include "riffpeel/engine/wav_chunks.h"
 #include "support/wav_builder.h"
-#include "wav_chunks.h"
 
 using riffpeel::copy_block_bytes;
 using riffpeel::copy_data_bytes;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion.h"
+#include "pcmz/engine/conversion.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "block_memory.h"
-#include "byte_writer.h"
-#include "file_kind.h"
-#include "hex_lines.h"
+#include "io/block_memory.h"
+#include "io/file_kind.h"
 #include "pcmz/codec.h"
-#include "text_reader.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/hex_lines.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace pcmz {
 

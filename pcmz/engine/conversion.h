@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "byte_streams.h"
-#include "byte_writer.h"
-#include "file_kind.h"
+#include "io/byte_streams.h"
+#include "io/file_kind.h"
 #include "pcmz/codec.h"
-#include "text_reader.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace pcmz {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hex_lines.h"
+#include "pcmz/engine/hex_lines.h"
 
 #include <array>
 #include <cstring>

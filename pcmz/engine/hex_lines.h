@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu_features.h"
+#include "codec/cpu_features.h"
 
 // x86-64 only: its ABI passes vectors in registers, so the helpers shared by
 // the SSSE3 and AVX2 builds need no target of their own; 32-bit x86 takes the

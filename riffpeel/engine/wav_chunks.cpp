@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wav_chunks.h"
+#include "riffpeel/engine/wav_chunks.h"
 
 #include <cstring>
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_memory.h"
-#include "byte_streams.h"
+#include "io/block_memory.h"
+#include "io/byte_streams.h"
 
 namespace riffpeel {
 
