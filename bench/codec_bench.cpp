@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/decode_variants.h"
+#include "codec/block_variants.h"
 #include "pcmz/codec.h"
 #include "pcmz/engine/hex_lines.h"
 

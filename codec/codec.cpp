@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "codec/block_variants.h"
 #include "codec/decode_rows.h"
-#include "codec/decode_variants.h"
-#include "codec/encode_variants.h"
 
 namespace {
 

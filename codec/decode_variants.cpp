@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "codec/decode_variants.h"
+#include "codec/block_variants.h"
 
 #if PCMZ_HAS_X86_VARIANTS
 

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/decode_variants.h"
-#include "codec/encode_variants.h"
+#include "codec/block_variants.h"
 #include "expected_forms.h"
 #include "fuzz_check.h"
 #include "io/memory_streams.h"

@@ -7,8 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "codec/decode_variants.h"
-#include "codec/encode_variants.h"
+#include "codec/block_variants.h"
 #include "pcmz/codec.h"
 
 using pcmz::Code;
