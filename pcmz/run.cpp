@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "pcmz/run.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -137,8 +136,7 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
     const PassResult& result = conversion.result;
     platform::print_error_lines(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
-        std::fprintf(messages.stream, "File(%s) Format Error in line %llu.\n", paths.source,
-                     static_cast<unsigned long long>(result.line));
+        platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
         platform::print_error_lines(messages, bad_text_reason(paths.source, result).c_str());
     } else if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::half_sample) {
         platform::print_message(messages, "File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", paths.source);

@@ -24,6 +24,11 @@ void print_message(const Messages& messages, const char* format, const char* pat
     std::fprintf(messages.stream, format, path);
 }
 
+void print_message(const Messages& messages, const char* format, const char* path, std::uint64_t line)
+{
+    std::fprintf(messages.stream, format, path, static_cast<unsigned long long>(line));
+}
+
 void print_text(const Messages& messages, const char* text)
 {
     std::fputs(text, messages.stream);

@@ -5,6 +5,7 @@
 #ifndef PLATFORM_MESSAGES_H
 #define PLATFORM_MESSAGES_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/file_identity.h"
@@ -29,6 +30,8 @@ struct Messages {
 
 // One fixed message, with `path` in place of its %s.
 void print_message(const Messages& messages, const char* format, const char* path);
+// The same with a line number in place of a %llu after the %s.
+void print_message(const Messages& messages, const char* format, const char* path, std::uint64_t line);
 void print_text(const Messages& messages, const char* text);
 
 // Every line on standard error goes through the printers below, and each
