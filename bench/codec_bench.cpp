@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "decode_variants.h"
-#include "hex_lines.h"
+#include "codec/block_variants.h"
 #include "pcmz/codec.h"
+#include "pcmz/engine/hex_lines.h"
 
 using pcmz::Code;
 using pcmz::Sample;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/block_variants.h"
+#include "codec/decode_rows.h"
 
 namespace {
 
@@ -66,23 +66,10 @@ inline void encode_loop(const Sample* samples, Code* codes, std::size_t count)
     }
 }
 
-// The sixteen-row rule; rows 0xE and 0xF stand apart.
 constexpr Sample decode_by_rows(unsigned code)
 {
-    const unsigned row = code >> 4U;
-    const unsigned step = code & 0x0FU;
-    if (row == 0xE) {
-        return static_cast<Sample>(step << 3U);
-    }
-    if (row == 0xF) {
-        return static_cast<Sample>(-128 + static_cast<int>(step << 3U));
-    }
-    // Rows 0x0 to 0xD: row 2k has base -2^(15-k), row 2k+1 base 2^(14-k),
-    // and both have a step size of 2^(10-k), k being the row pair.
-    const unsigned row_pair = row >> 1U;
-    const int magnitude_log2 = static_cast<int>(15U - row_pair);
-    const int base = (row & 1U) != 0 ? (1 << (magnitude_log2 - 1)) : -(1 << magnitude_log2);
-    return static_cast<Sample>(base + static_cast<int>(step << (10U - row_pair)));
+    const pcmz::variants::DecodeRow row = pcmz::variants::decode_row(code >> 4U);
+    return static_cast<Sample>(row.base + row.step * static_cast<int>(code & 0x0FU));
 }
 
 constexpr std::array<Sample, 256> make_decode_table()
@@ -129,7 +116,7 @@ int16_t pcmz_decode_code(uint8_t code)
 
 void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 {
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::encode_samples_avx2(samples, codes, count);
         return;
@@ -140,7 +127,7 @@ void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 
 void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count)
 {
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::decode_codes_avx2(codes, samples, count);
         return;

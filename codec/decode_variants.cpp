@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "decode_variants.h"
+#include "codec/block_variants.h"
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+#include "codec/decode_rows.h"
 
 namespace {
 
@@ -24,16 +26,8 @@ struct RowTables {
 constexpr RowTables make_row_tables()
 {
     RowTables tables{};
-    for (int row = 0; row < 16; ++row) {
-        int base = 0;
-        int step = 8;
-        if (row == 0xF) {
-            base = -128;
-        } else if (row < 0xE) {
-            const int k = row >> 1;
-            base = (row & 1) != 0 ? (1 << (14 - k)) : -(1 << (15 - k));
-            step = 1 << (10 - k);
-        }
+    for (unsigned row = 0; row < 16; ++row) {
+        const auto [base, step] = pcmz::variants::decode_row(row);
         const auto word = static_cast<std::uint16_t>(base);
         tables.base_low[row] = static_cast<std::int8_t>(static_cast<std::uint8_t>(word & 0xFFU));
         tables.base_high[row] = static_cast<std::int8_t>(static_cast<std::uint8_t>(word >> 8U));
@@ -105,11 +99,6 @@ __attribute__((target("ssse3"))) void decode_codes_ssse3(const Code* codes, Samp
         decode_sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)), samples + i);
     }
     decode_codes_baseline(codes + i, samples + i, count - i);
-}
-
-bool ssse3_runs_here()
-{
-    return __builtin_cpu_supports("ssse3") != 0;
 }
 
 __attribute__((target("avx2"))) void decode_codes_avx2(const Code* codes, Sample* samples, std::size_t count)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "encode_variants.h"
+#include "codec/block_variants.h"
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
 
 #include <immintrin.h>
 
@@ -93,11 +93,6 @@ __attribute__((target("avx2"))) void encode_samples_avx2(const Sample* samples, 
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(codes + i), packed);
     }
     encode_samples_baseline(samples + i, codes + i, count - i);
-}
-
-bool avx2_runs_here()
-{
-    return __builtin_cpu_supports("avx2") != 0;
 }
 
 } // namespace pcmz::variants

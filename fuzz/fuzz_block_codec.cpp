@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/block_variants.h"
 #include "expected_forms.h"
 #include "fuzz_check.h"
-#include "memory_streams.h"
+#include "io/memory_streams.h"
 #include "pcmz/codec.h"
+#include "pcmz/engine/conversion.h"
 
 using pcmz::Code;
 using pcmz::decode_code;
@@ -51,7 +50,7 @@ struct DecoderBuild {
 std::vector<EncoderBuild> encoder_builds()
 {
     std::vector<EncoderBuild> builds = {{pcmz_encode_samples, true}, {pcmz::variants::encode_samples_baseline, true}};
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     builds.push_back({pcmz::variants::encode_samples_avx2, pcmz::variants::avx2_runs_here()});
 #endif
     return builds;
@@ -60,7 +59,7 @@ std::vector<EncoderBuild> encoder_builds()
 std::vector<DecoderBuild> decoder_builds()
 {
     std::vector<DecoderBuild> builds = {{pcmz_decode_codes, true}, {pcmz::variants::decode_codes_baseline, true}};
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     builds.push_back({pcmz::variants::decode_codes_ssse3, pcmz::variants::ssse3_runs_here()});
     builds.push_back({pcmz::variants::decode_codes_avx2, pcmz::variants::avx2_runs_here()});
 #endif

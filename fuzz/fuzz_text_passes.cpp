@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
 #include "expected_forms.h"
 #include "fuzz_check.h"
-#include "hex_lines.h"
-#include "memory_streams.h"
-#include "pass_reasons.h"
+#include "io/memory_streams.h"
 #include "pcmz/codec.h"
-#include "text_reader.h"
+#include "pcmz/engine/conversion.h"
+#include "pcmz/engine/hex_lines.h"
+#include "pcmz/engine/text_reader.h"
+#include "pcmz/pass_reasons.h"
 
 using pcmz::BadCharacter;
 using pcmz::Code;

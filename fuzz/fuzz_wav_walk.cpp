@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "memory_streams.h"
-#include "wav_chunks.h"
-#include "wav_reasons.h"
+#include "io/memory_streams.h"
+#include "riffpeel/engine/wav_chunks.h"
+#include "riffpeel/wav_reasons.h"
 
 using riffpeel::allocate_block_buffer;
 using riffpeel::BlockBuffer;

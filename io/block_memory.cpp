@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "block_memory.h"
+#include "io/block_memory.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "byte_streams.h"
+#include "io/byte_streams.h"
 
 namespace io {
 

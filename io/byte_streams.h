@@ -53,7 +53,7 @@ protected:
 };
 
 // Reads `count` bytes, fewer only where the source ends or fails.
-ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);
+[[nodiscard]] ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);
 
 } // namespace io
 

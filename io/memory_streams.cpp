@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "memory_streams.h"
+#include "io/memory_streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,6 @@ MemorySource::MemorySource(std::string_view bytes, std::size_t piece, std::size_
 
 ReadOutcome MemorySource::read_some(void* bytes, std::size_t count)
 {
-    ++reads_;
     const std::size_t end = std::min(bytes_.size(), fail_after_);
     const std::size_t got = std::min({count, piece_, end - position_});
     ReadOutcome outcome;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_streams.h"
+#include "io/byte_streams.h"
 
 namespace io {
 
@@ -28,7 +28,6 @@ public:
 
     ReadOutcome read_some(void* bytes, std::size_t count) override;
 
-    std::size_t reads() const { return reads_; }
     // How many bytes have been read.
     std::size_t position() const { return position_; }
 
@@ -37,7 +36,6 @@ private:
     std::size_t piece_;
     std::size_t fail_after_;
     std::size_t position_ = 0;
-    std::size_t reads_ = 0;
 };
 
 class MemorySink final : public ByteSink {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run.h"
+#include "pcmz/run.h"
 
 int main(int argc, char** argv)
 {

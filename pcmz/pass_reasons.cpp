@@ -1,33 +1,22 @@
 // SPDX-License-Identifier: MIT
-#include "pass_reasons.h"
+#include "pcmz/pass_reasons.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "command_words.h"
-#include "file_kind.h"
+#include "io/file_kind.h"
+#include "platform/command_words.h"
 
 namespace pcmz {
 
 namespace {
-
-std::string hex_bytes(const unsigned char* bytes, std::size_t count)
-{
-    std::string text;
-    char byte[4];
-    for (std::size_t i = 0; i < count; ++i) {
-        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
 
 // The bad byte and the ones after it that the reader still held.
 std::string bytes_from(const BadCharacter& bad, std::size_t count)
 {
     unsigned char bytes[4] = {static_cast<unsigned char>(bad.found)};
     std::memcpy(bytes + 1, bad.next, count - 1);
-    return hex_bytes(bytes, count);
+    return platform::hex_bytes(bytes, count);
 }
 
 bool follows(const BadCharacter& bad, int first, int second)
@@ -143,23 +132,25 @@ std::string bad_text_reason(const char* source_path, const PassResult& result)
 
 std::string container_warning(const char* source_path, const PassResult& result, const std::string& pipeline_step)
 {
-    if (result.container == nullptr) {
+    const char* container = io::file_kind_name(result.container);
+    if (container == nullptr) {
         return {};
     }
-    std::string line = std::string("pcmz: warning: ") + source_path + " is " + result.container +
+    std::string line = std::string("pcmz: warning: ") + source_path + " is " + container +
                        ", not raw samples; its bytes are converted as they are, header included. ";
-    if (std::strcmp(result.container, io::file_kind_name(io::FileKind::wav)) != 0) {
+    if (result.container != io::FileKind::wav) {
         return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
     }
     if (!pipeline_step.empty()) {
         return line + "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | " +
                pipeline_step + "\n";
     }
-    std::string raw = with_extension(source_path, ".raw");
+    std::string raw = platform::with_extension(source_path, ".raw");
     if (raw == source_path) {
-        raw = with_extension(source_path, "-samples.raw");
+        raw = platform::with_extension(source_path, "-samples.raw");
     }
-    return line + "riffpeel takes the samples out: riffpeel " + shell_word(source_path) + " " + shell_word(raw) + "\n";
+    return line + "riffpeel takes the samples out: riffpeel " + platform::shell_word(source_path) + " " +
+           platform::shell_word(raw) + "\n";
 }
 
 } // namespace pcmz

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "conversion.h"
+#include "pcmz/engine/conversion.h"
 
 namespace pcmz {
 

@@ -3,7 +3,7 @@
 #ifndef PCMZ_RUN_H
 #define PCMZ_RUN_H
 
-#include "exit_status.h"
+#include "platform/exit_status.h"
 
 namespace pcmz {
 

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
-// Pieces of the commands that both programs suggest in their warnings, so
-// that a user can paste them as they stand.
-#ifndef COMMAND_WORDS_H
-#define COMMAND_WORDS_H
+// The words both programs' reason and warning lines share: pieces of the
+// commands they suggest, so that a user can paste them as they stand, and
+// the bytes they name.
+#ifndef PLATFORM_COMMAND_WORDS_H
+#define PLATFORM_COMMAND_WORDS_H
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
+
+namespace platform {
 
 // A path as one word of this platform's shell: as it is when it holds only
 // characters no shell gives a meaning, quoted otherwise.
-inline std::string shell_word(const std::string& path)
+[[nodiscard]] inline std::string shell_word(const std::string& path)
 {
 #ifdef _WIN32
     constexpr const char* plain_characters =
@@ -32,7 +37,7 @@ inline std::string shell_word(const std::string& path)
 
 // `path` with its last extension, if it has one, replaced by `extension`
 // ("in.wav" gives "in.raw"), or with `extension` added.
-inline std::string with_extension(const std::string& path, const std::string& extension)
+[[nodiscard]] inline std::string with_extension(const std::string& path, const std::string& extension)
 {
     const std::size_t dot = path.rfind('.');
     const std::size_t separator = path.find_last_of("/\\");
@@ -45,9 +50,23 @@ inline std::string with_extension(const std::string& path, const std::string& ex
 // standard input, a name of a descriptor or a device, or anything but a
 // regular file (a pipe, a FIFO). Such a source is converted by a step of the
 // pipeline it comes through, not by a command of its own.
-inline bool reads_as_stream(const std::string& path, bool regular_file)
+[[nodiscard]] inline bool reads_as_stream(const std::string& path, bool regular_file)
 {
     return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
 }
+
+// Bytes as upper-case hex pairs with a space between: "EF BB BF".
+[[nodiscard]] inline std::string hex_bytes(const unsigned char* bytes, std::size_t count)
+{
+    std::string text;
+    char byte[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += byte;
+    }
+    return text;
+}
+
+} // namespace platform
 
 #endif

@@ -19,14 +19,14 @@
 #include <utility>
 #include <vector>
 
-#include "byte_writer.h"
-#include "conversion.h"
-#include "pass_reasons.h"
 #include "pcmz/codec.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/conversion.h"
+#include "pcmz/engine/text_reader.h"
+#include "pcmz/pass_reasons.h"
 #include "python_streams.h"
-#include "text_reader.h"
-#include "wav_chunks.h"
-#include "wav_reasons.h"
+#include "riffpeel/engine/wav_chunks.h"
+#include "riffpeel/wav_reasons.h"
 
 namespace pcmz_python {
 

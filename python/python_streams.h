@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "byte_streams.h"
+#include "io/byte_streams.h"
 
 namespace pcmz_python {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "riffpeel_run.h"
+#include "riffpeel/run.h"
 
 int main(int argc, char** argv)
 {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "wav_reasons.h"
+#include "riffpeel/wav_reasons.h"
 
 #include <cstdio>
 
-#include "command_words.h"
-#include "file_kind.h"
+#include "io/file_kind.h"
+#include "platform/command_words.h"
 
 namespace riffpeel {
 
@@ -29,7 +29,6 @@ enum FormatTag : std::uint16_t {
     g722_tag = 0x28F,
     ac3_tag = 0x2000,
     dts_tag = 0x2001,
-    extensible_tag = 0xFFFE,
 };
 
 // The tags whose names riffpeel knows, with what they are called.
@@ -76,12 +75,10 @@ std::string identifier(const unsigned char* bytes)
 
 std::string first_bytes(const WavLocation& location)
 {
-    std::string text;
-    char byte[4];
+    const std::size_t count = location.head_count < 4 ? location.head_count : 4;
+    std::string text = platform::hex_bytes(location.head, count);
     bool printable = true;
-    for (std::size_t i = 0; i < 4 && i < location.head_count; ++i) {
-        std::snprintf(byte, sizeof byte, i == 0 ? "%02X" : " %02X", location.head[i]);
-        text += byte;
+    for (std::size_t i = 0; i < count; ++i) {
         printable = printable && location.head[i] >= 0x20 && location.head[i] < 0x7F;
     }
     if (printable) {
@@ -251,14 +248,14 @@ std::string conversion_command(const RunNames& names, Converter converter)
     if (names.source_is_stream) {
         const std::string step = converter == Converter::sox ? "sox -D -t wav - -b 16 -e signed-integer -t wav -"
                                                              : "ffmpeg -i - -c:a pcm_s16le -f wav -";
-        return "... | " + step + " | riffpeel - " + shell_word(names.destination);
+        return "... | " + step + " | riffpeel - " + platform::shell_word(names.destination);
     }
     const std::string source = command_path(names.source);
-    const std::string converted = shell_word(with_extension(source, "-16bit.wav"));
+    const std::string converted = platform::shell_word(platform::with_extension(source, "-16bit.wav"));
     if (converter == Converter::sox) {
-        return "sox -D " + shell_word(source) + " -b 16 -e signed-integer " + converted;
+        return "sox -D " + platform::shell_word(source) + " -b 16 -e signed-integer " + converted;
     }
-    return "ffmpeg -i " + shell_word(source) + " -c:a pcm_s16le " + converted;
+    return "ffmpeg -i " + platform::shell_word(source) + " -c:a pcm_s16le " + converted;
 }
 
 // An identifier as it reads in a reason: four letters or digits as they
@@ -339,9 +336,9 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
 #ifndef _WIN32
     // tail counts from 1.
     line += "; all of them, from the data chunk's start to the file's end: tail -c +" +
-            std::to_string(location.data_offset + 1) + " " + shell_word(command_path(names.source));
+            std::to_string(location.data_offset + 1) + " " + platform::shell_word(command_path(names.source));
     if (std::string(names.destination) != "-") {
-        line += " > " + shell_word(names.destination);
+        line += " > " + platform::shell_word(names.destination);
     }
 #endif
     return line + "\n";

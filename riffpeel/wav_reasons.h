@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "wav_chunks.h"
+#include "riffpeel/engine/wav_chunks.h"
 
 namespace riffpeel {
 

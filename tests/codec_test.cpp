@@ -7,8 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "decode_variants.h"
-#include "encode_variants.h"
+#include "codec/block_variants.h"
 #include "pcmz/codec.h"
 
 using pcmz::Code;
@@ -210,7 +209,7 @@ TEST(BlockCodec, EveryEncoderBuildMatchesTheSegmentRangesOnEverySample)
     pcmz_encode_samples(samples.data(), codes.data(), samples.size());
     expect_codes_of_every_sample(codes);
 
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (!pcmz::variants::avx2_runs_here()) {
         GTEST_SKIP() << "no AVX2 on this processor: its build was not run";
     }
@@ -251,7 +250,7 @@ TEST(BlockCodec, EveryDecoderBuildDecodesEveryCodeByItsInterval)
     }
     expect_every_code_by_its_interval(pcmz::variants::decode_codes_baseline);
     expect_every_code_by_its_interval(pcmz_decode_codes);
-#if PCMZ_HAS_AVX2_VARIANT
+#if PCMZ_HAS_X86_VARIANTS
     if (!pcmz::variants::ssse3_runs_here()) {
         GTEST_SKIP() << "no SSSE3 on this processor: its builds were not run";
     }

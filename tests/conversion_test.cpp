@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "block_memory.h"
-#include "byte_writer.h"
-#include "conversion.h"
-#include "memory_streams.h"
+#include "io/block_memory.h"
+#include "io/memory_streams.h"
 #include "pcmz/codec.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/conversion.h"
 
 using pcmz::Code;
 using pcmz::ConversionMode;

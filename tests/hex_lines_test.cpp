@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "hex_lines.h"
+#include "io/memory_streams.h"
+#include "pcmz/engine/hex_lines.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace {
 
@@ -109,6 +111,35 @@ TEST(HexLines, EveryParserReadsEveryWordInEveryCase)
                 EXPECT_EQ(words[limit / 16 * 16], 0xFFFF) << build.name << " " << limit;
             }
         }
+    }
+}
+
+// The plain build parses no lines: where no vector build runs, the text
+// reader's own loop (read_text_value) reads them all, and it reads every
+// word in every case as the vector builds do.
+TEST(HexLines, ThePlainBuildLeavesEveryLineToTheScalarReader)
+{
+    for (const char* format : {"%04X\n", "%04x\n"}) {
+        std::string text;
+        for (unsigned word = 0; word < 65536; ++word) {
+            text += line_of(word, format);
+        }
+        text[0xAB * line_bytes + 2] ^= 0x20;
+        std::vector<std::uint16_t> words(65536, 0xFFFF);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        EXPECT_EQ(pcmz::hex_lines::variants::parse_portable(bytes, text.size(), words.data(), words.size()), 0U);
+        EXPECT_EQ(words[0], 0xFFFF);
+
+        io::MemorySource source(text);
+        std::vector<unsigned char> buffer(pcmz::text_reader_buffer_bytes);
+        pcmz::TextReader reader;
+        pcmz::start_text_reader(reader, source, buffer.data());
+        for (unsigned word = 0; word < 65536; ++word) {
+            const pcmz::TextValue value = pcmz::read_text_value(reader);
+            ASSERT_EQ(value.status, pcmz::TextStatus::value) << format << " " << word;
+            ASSERT_EQ(static_cast<unsigned>(value.value) & 0xFFFFU, word) << format;
+        }
+        EXPECT_EQ(pcmz::read_text_value(reader).status, pcmz::TextStatus::exhausted) << format;
     }
 }
 

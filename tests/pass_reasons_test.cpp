@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "conversion.h"
-#include "memory_streams.h"
-#include "pass_reasons.h"
+#include "io/memory_streams.h"
+#include "pcmz/engine/conversion.h"
+#include "pcmz/pass_reasons.h"
 #include "support/wav_builder.h"
 
 using pcmz::bad_text_reason;
@@ -32,10 +32,9 @@ PassResult pass_over(const ConversionMode& mode, const std::string& source_bytes
     return result;
 }
 
-PassResult encode(bool binary_input, const std::string& source_bytes, std::string* written = nullptr)
+PassResult encode(Form source_form, const std::string& source_bytes, std::string* written = nullptr)
 {
-    return pass_over({Direction::encode, binary_input ? Form::binary : Form::text, Form::binary}, source_bytes,
-                     written);
+    return pass_over({Direction::encode, source_form, Form::binary}, source_bytes, written);
 }
 
 TEST(BadTextReason, NamesWhatWasFoundWhere)
@@ -78,7 +77,7 @@ TEST(BadTextReason, NamesWhatWasFoundWhere)
          "line 1, column 1: found the byte 0xE0, which is not ASCII: is the source binary? Then its form is b"},
     };
     for (const auto& c : cases) {
-        const PassResult result = encode(false, c.text);
+        const PassResult result = encode(Form::text, c.text);
         ASSERT_EQ(result.status, PassStatus::bad_text) << c.reason;
         EXPECT_EQ(bad_text_reason("in.txt", result), "pcmz: in.txt: " + c.reason + "\n");
     }
@@ -122,18 +121,18 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
     };
     for (const auto& c : cases) {
         std::string written;
-        const PassResult result = encode(true, c.bytes, &written);
+        const PassResult result = encode(Form::binary, c.bytes, &written);
         EXPECT_EQ(result.status, PassStatus::complete) << c.path;
         EXPECT_EQ(written.size(), c.bytes.size() / 2) << c.path; // converted all the same
         EXPECT_EQ(container_warning(c.path, result), std::string("pcmz: warning: ") + c.path + " is " + c.warning);
     }
     // A stream cannot be read twice: riffpeel goes before pcmz in its pipeline.
-    const PassResult streamed = encode(true, wav);
+    const PassResult streamed = encode(Form::binary, wav);
     EXPECT_EQ(container_warning("-", streamed, "pcmz e b - t out.txt"),
               "pcmz: warning: - is a WAV file, not raw samples; its bytes are converted as they are, header included. "
               "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | pcmz e b - t "
               "out.txt\n");
-    EXPECT_EQ(container_warning("-", encode(true, "fLaC" + std::string(40, '\0')), "pcmz e b - b out.cod"),
+    EXPECT_EQ(container_warning("-", encode(Form::binary, "fLaC" + std::string(40, '\0')), "pcmz e b - b out.cod"),
               "pcmz: warning: - is a FLAC file" + elsewhere);
 }
 
@@ -142,19 +141,19 @@ TEST(ContainerWarning, NoneForSamplesOrText)
     const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
     const struct {
         const char* name;
-        bool binary_input;
+        Form source_form;
         std::string bytes;
     } cases[] = {
-        {"samples", true, std::string("\x00\x00\x64\x00\x18\xFC", 6)},
-        {"no samples", true, ""},
-        {"fewer bytes than a header", true, "RIFF"},
+        {"samples", Form::binary, std::string("\x00\x00\x64\x00\x18\xFC", 6)},
+        {"no samples", Form::binary, ""},
+        {"fewer bytes than a header", Form::binary, "RIFF"},
         // Samples FBFF 1090 are an MPEG frame header by chance.
-        {"an MPEG frame sync", true, std::string("\xFF\xFB\x90\x10\x00\x00", 6)},
-        {"a header further in", true, std::string(2, '\0') + wav},
-        {"text", false, "0000\n0064\n"},
+        {"an MPEG frame sync", Form::binary, std::string("\xFF\xFB\x90\x10\x00\x00", 6)},
+        {"a header further in", Form::binary, std::string(2, '\0') + wav},
+        {"text", Form::text, "0000\n0064\n"},
     };
     for (const auto& c : cases) {
-        const PassResult result = encode(c.binary_input, c.bytes);
+        const PassResult result = encode(c.source_form, c.bytes);
         EXPECT_EQ(container_warning("in.raw", result), "") << c.name;
     }
     EXPECT_EQ(container_warning("in.cod", pass_over({Direction::decode, Form::binary, Form::binary}, wav)), "");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "memory_streams.h"
+#include "io/memory_streams.h"
+#include "riffpeel/engine/wav_chunks.h"
 #include "support/wav_builder.h"
-#include "wav_chunks.h"
 
 using riffpeel::copy_block_bytes;
 using riffpeel::copy_data_bytes;
@@ -170,9 +170,10 @@ TEST(FindDataChunk, WalksToTheDataChunkOfEveryLayout)
             EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
             EXPECT_EQ(result.copied, c.copied.size()) << c.name;
             EXPECT_EQ(destination.bytes(), c.copied) << c.name;
+            // The offset that riffpeel's tail command is built from.
+            EXPECT_EQ(c.file.compare(location.data_offset, c.copied.size(), c.copied), 0) << c.name;
         }
     }
-    EXPECT_EQ(walk_cases[0].file.size(), 48U);
 }
 
 TEST(CopyDataBytes, CopiesExactlyTheCountAcrossBlocks)
@@ -435,44 +436,25 @@ TEST(CopyDataChunk, CopiesPastSoxsPlaceholderAndCountsWhatAWrappedSizeLeaves)
     }
 }
 
-// A byte taken to a normalised level, x = (b - 128) / 128 + 1 in single
-// precision, and back as the integer part of x * 128 + 0.5, is the byte it
-// was for every byte: every step is exact. So 8-bit data needs no such
-// trip, and the copy moves whole blocks untouched.
-constexpr unsigned byte_through_level(unsigned byte)
+// 8-bit data is unsigned, its silence 128: every byte value, copied
+// untouched whatever the blocks, and nothing made of it.
+TEST(CopyDataChunk, CopiesEveryByteOfEightBitDataUntouched)
 {
-    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
-    // Truncating, not rounding, is the rule under test here.
-    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
-    return static_cast<unsigned>(static_cast<int>(static_cast<double>(level) * 128.0 + 0.5)) & 0xFFU;
-}
-
-// Rounding x * 128 + 0.5 to nearest, ties to even, instead of truncating
-// would move every odd byte up by one.
-constexpr unsigned byte_through_level_rounded(unsigned byte)
-{
-    const auto level = static_cast<float>((static_cast<double>(byte) - 128.0) * 0.0078125 + 1.0);
-    const double scaled = static_cast<double>(level) * 128.0 + 0.5;
-    const auto whole = static_cast<unsigned>(scaled);
-    const double fraction = scaled - whole;
-    const bool up = fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0);
-    return (up ? whole + 1 : whole) & 0xFFU;
-}
-
-template <unsigned (*Trip)(unsigned)> constexpr bool keeps_every_byte()
-{
+    std::string every_byte;
     for (unsigned byte = 0; byte < 256; ++byte) {
-        if (Trip(byte) != byte) {
-            return false;
-        }
+        every_byte += static_cast<char>(byte);
     }
-    return true;
-}
-
-TEST(ByteLevels, EveryByteSurvivesTheTruncatingLevelRoundTripButNotARoundingOne)
-{
-    static_assert(keeps_every_byte<byte_through_level>(), "the level round trip must return every byte");
-    static_assert(!keeps_every_byte<byte_through_level_rounded>(), "the sweep must catch a rounding round trip");
+    const std::string file = wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", every_byte + every_byte)});
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256}, riffpeel::copy_block_bytes}) {
+        riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(block);
+        io::MemorySource source(file);
+        io::MemorySink destination;
+        const WavLocation location = find_data_chunk(source, buffer);
+        ASSERT_EQ(location.status, WavStatus::found) << block;
+        const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
+        EXPECT_EQ(result.status, CopyStatus::complete) << block;
+        EXPECT_TRUE(destination.bytes() == every_byte + every_byte) << block;
+    }
 }
 
 } // namespace

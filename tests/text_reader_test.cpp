@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_streams.h"
-#include "text_reader.h"
+#include "io/memory_streams.h"
+#include "pcmz/engine/text_reader.h"
 
 using pcmz::BadCharacter;
 using pcmz::TextBatch;

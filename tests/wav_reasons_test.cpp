@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "memory_streams.h"
+#include "io/memory_streams.h"
+#include "riffpeel/engine/wav_chunks.h"
+#include "riffpeel/wav_reasons.h"
 #include "support/wav_builder.h"
-#include "wav_chunks.h"
-#include "wav_reasons.h"
 
 using riffpeel::find_data_chunk;
 using riffpeel::format_warning;

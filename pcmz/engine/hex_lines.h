@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/cpu_features.h"
+
 // x86-64 only: its ABI passes vectors in registers, so the helpers shared by
 // the SSSE3 and AVX2 builds need no target of their own; 32-bit x86 takes the
 // plain build.
@@ -58,8 +60,8 @@ std::size_t parse_portable(const unsigned char* text, std::size_t bytes, std::ui
 unsigned char* format_portable(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
 
 #if PCMZ_HAS_SIMD_HEX_LINES
-bool ssse3_runs_here();
-bool avx2_runs_here();
+using pcmz::variants::avx2_runs_here;
+using pcmz::variants::ssse3_runs_here;
 
 // Sixteen lines a step. Only where ssse3_runs_here().
 std::size_t parse_ssse3(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);

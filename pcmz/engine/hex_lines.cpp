@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hex_lines.h"
+#include "pcmz/engine/hex_lines.h"
 
 #include <array>
 #include <cstring>
@@ -257,16 +257,6 @@ unsigned char* format_portable(const unsigned char* little_endian_words, std::si
 }
 
 #if PCMZ_HAS_SIMD_HEX_LINES
-
-bool ssse3_runs_here()
-{
-    return __builtin_cpu_supports("ssse3") != 0;
-}
-
-bool avx2_runs_here()
-{
-    return __builtin_cpu_supports("avx2") != 0;
-}
 
 __attribute__((target("ssse3"))) std::size_t parse_ssse3(const unsigned char* text, std::size_t bytes,
                                                          std::uint16_t* words, std::size_t capacity)

@@ -4,7 +4,7 @@
 #ifndef RIFFPEEL_RUN_H
 #define RIFFPEEL_RUN_H
 
-#include "exit_status.h"
+#include "platform/exit_status.h"
 
 namespace riffpeel {
 

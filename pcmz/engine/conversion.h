@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "byte_streams.h"
-#include "byte_writer.h"
+#include "io/byte_streams.h"
+#include "io/file_kind.h"
 #include "pcmz/codec.h"
-#include "text_reader.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace pcmz {
 
@@ -33,8 +34,8 @@ struct PassResult {
     std::uint64_t line = 0; // for bad_text: the 1-based line of the bad value
     BadCharacter character; // for bad_text
     // When the first bytes of a binary sample source are a container's
-    // header, what it is ("a WAV file"); otherwise nullptr.
-    const char* container = nullptr;
+    // header, what it is; otherwise unknown.
+    io::FileKind container = io::FileKind::unknown;
     // A write or the flush failed: status is then write_error, or the
     // source's own fault where the source had one too.
     bool write_failed = false;
@@ -51,23 +52,23 @@ struct PassBuffersDeleter {
 using OwnedPassBuffers = std::unique_ptr<PassBuffers, PassBuffersDeleter>;
 
 // Empty when memory is short.
-OwnedPassBuffers allocate_pass_buffers();
+[[nodiscard]] OwnedPassBuffers allocate_pass_buffers();
 
 // Streams the source to the destination through the buffers and flushes the
 // destination before it returns. A pass uses its buffers alone, so passes
 // with buffers of their own may run side by side.
-PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination,
-                    PassBuffers& buffers);
+[[nodiscard]] PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination,
+                                  PassBuffers& buffers);
 
 // The stream forms on their own, without a conversion: the bytes a pass
 // writes for these samples or codes, for a caller that holds the values
 // already (the Python module). False once a write has failed; flushing is
 // the caller's (flush_byte_writer).
-bool write_sample_form(ByteWriter& writer, Form form, const Sample* samples, std::size_t count);
+[[nodiscard]] bool write_sample_form(ByteWriter& writer, Form form, const Sample* samples, std::size_t count);
 // A text code line holds a pair, so `count` is odd only for the last codes
 // of a stream: the lone last code is paired as a pass pairs it, with the
 // code of a silent sample, so that it still reads back first.
-bool write_code_form(ByteWriter& writer, Form form, const Code* codes, std::size_t count);
+[[nodiscard]] bool write_code_form(ByteWriter& writer, Form form, const Code* codes, std::size_t count);
 
 // Binary samples are little-endian; this puts them in the host's order
 // where that differs, in place.

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_memory.h"
-#include "byte_streams.h"
+#include "io/block_memory.h"
+#include "io/byte_streams.h"
 
 namespace riffpeel {
 
@@ -34,6 +34,9 @@ struct WavFormat {
     std::uint16_t valid_bits = 0;
     std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
 };
+
+// WAVE_FORMAT_EXTENSIBLE: the format is the sub-format GUID's.
+inline constexpr std::uint16_t extensible_tag = 0xFFFE;
 
 inline constexpr std::size_t wav_head_bytes = 12;
 
@@ -100,7 +103,7 @@ struct BlockBuffer {
 
 // `bytes` is empty when memory is short. Any size of at least one byte
 // works; tests give small ones to put block boundaries where they want them.
-BlockBuffer allocate_block_buffer(std::size_t size = copy_block_bytes);
+[[nodiscard]] BlockBuffer allocate_block_buffer(std::size_t size = copy_block_bytes);
 
 // Reads the 12-byte RIFF/RF64/BW64 header at the stream's current position
 // and walks the chunks after it up to the header of the first "data" chunk,
@@ -108,7 +111,7 @@ BlockBuffer allocate_block_buffer(std::size_t size = copy_block_bytes);
 // not examined (the RIFF size included, which streaming writers leave as a
 // placeholder), except the ds64 chunk of an RF64/BW64 file and the format
 // fields of the first fmt chunk.
-WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer);
+[[nodiscard]] WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer);
 
 enum class CopyStatus {
     complete,    // count bytes were copied, or every byte up to the end of the source
@@ -147,8 +150,8 @@ enum class PastTheData {
 // declared size is copied, and with PastTheData::counted the rest of the
 // source is read and, when it is not a chain of whole chunks, counted in
 // left_over: the sign of sizes that wrapped around 4 GiB.
-CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
-                           BlockBuffer& buffer, PastTheData past);
+[[nodiscard]] CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
+                                         BlockBuffer& buffer, PastTheData past);
 
 } // namespace riffpeel
 

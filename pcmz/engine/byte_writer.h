@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "byte_streams.h"
+#include "io/byte_streams.h"
 
 namespace pcmz {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion.h"
+#include "pcmz/engine/conversion.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "block_memory.h"
-#include "byte_writer.h"
-#include "file_kind.h"
-#include "hex_lines.h"
+#include "io/block_memory.h"
+#include "io/file_kind.h"
 #include "pcmz/codec.h"
-#include "text_reader.h"
+#include "pcmz/engine/byte_writer.h"
+#include "pcmz/engine/hex_lines.h"
+#include "pcmz/engine/text_reader.h"
 
 namespace pcmz {
 
@@ -220,13 +220,13 @@ PassResult result_of_text(const TextValue& last, const TextReader& reader)
 // Raw samples have no header, so a header's magic at the start means a
 // container was given as samples. A bare MPEG frame sync does not count:
 // samples can begin with one by chance.
-const char* container_at_start(const unsigned char* bytes, std::size_t count)
+io::FileKind container_at_start(const unsigned char* bytes, std::size_t count)
 {
     const io::FileKind kind = io::file_kind_of(bytes, count);
-    return kind == io::FileKind::mpeg_frame ? nullptr : io::file_kind_name(kind);
+    return kind == io::FileKind::mpeg_frame || kind == io::FileKind::empty ? io::FileKind::unknown : kind;
 }
 
-PassResult noting_container(PassResult result, const char* container)
+PassResult noting_container(PassResult result, io::FileKind container)
 {
     result.container = container;
     return result;
@@ -237,7 +237,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
 {
     Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
-    const char* container = nullptr;
+    io::FileKind container = io::FileKind::unknown;
     for (bool first_block = true;; first_block = false) {
         const io::ReadOutcome read = io::read_full(source, samples, sizeof buffers.samples);
         const std::size_t got = read.got;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wav_chunks.h"
+#include "riffpeel/engine/wav_chunks.h"
 
 #include <cstring>
 
@@ -17,12 +17,6 @@ constexpr std::uint32_t size_placeholder = 0xFFFFFFFFU;
 
 constexpr std::size_t fmt_basic_bytes = 16;    // tag, channels, rate, byte rate, frame, bits
 constexpr std::size_t fmt_extended_bytes = 40; // and the 22-byte extensible extension after its size
-constexpr std::uint16_t extensible_tag = 0xFFFE;
-
-ReadOutcome read_bytes(io::ByteSource& source, unsigned char* bytes, std::size_t count)
-{
-    return io::read_full(source, bytes, count);
-}
 
 // Reads and drops `count` bytes: forward only, so a pipe works too. Adds
 // the bytes it read to `position`.
@@ -30,7 +24,7 @@ ReadEnd skip_bytes(io::ByteSource& source, std::uint64_t count, BlockBuffer& buf
 {
     while (count > 0) {
         const std::size_t want = count < buffer.size ? static_cast<std::size_t>(count) : buffer.size;
-        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), want);
+        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), want);
         position += outcome.got;
         if (outcome.end != ReadEnd::complete) {
             return outcome.end;
@@ -203,7 +197,7 @@ bool write_block(io::ByteSink& destination, const unsigned char* bytes, std::siz
 void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, std::uint64_t data_size,
                            BlockBuffer& buffer, CopyResult& result)
 {
-    const ReadOutcome ahead = read_bytes(source, buffer.bytes.get(), buffer.size);
+    const ReadOutcome ahead = io::read_full(source, buffer.bytes.get(), buffer.size);
     if (ahead.end == ReadEnd::ended) {
         ChainAfterData chain(data_size);
         chain.feed(buffer.bytes.get(), ahead.got);
@@ -235,7 +229,7 @@ std::uint64_t count_left_over(io::ByteSource& source, std::uint64_t data_size, B
     ChainAfterData chain(data_size);
     std::uint64_t count = 0;
     for (;;) {
-        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), buffer.size);
+        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), buffer.size);
         if (outcome.end == ReadEnd::failed) {
             return 0;
         }
@@ -262,7 +256,7 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
     static_assert(wav_head_bytes == riff_header_bytes);
     WavLocation walked;
     unsigned char* header = walked.head;
-    ReadOutcome outcome = read_bytes(source, header, riff_header_bytes);
+    ReadOutcome outcome = io::read_full(source, header, riff_header_bytes);
     walked.head_count = outcome.got;
     if (outcome.end == ReadEnd::failed) {
         return walk_ended(walked, WavStatus::read_error);
@@ -280,7 +274,7 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
     WalkEnd& at = walked.walk_end;
     for (;;) {
         unsigned char chunk[chunk_header_bytes];
-        outcome = read_bytes(source, chunk, sizeof chunk);
+        outcome = io::read_full(source, chunk, sizeof chunk);
         if (outcome.end == ReadEnd::failed) {
             return walk_ended(walked, WavStatus::read_error);
         }
@@ -307,7 +301,7 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
         std::uint64_t body = std::uint64_t{size} + (size & 1U);
         if (has_ds64_sizes && is_id(chunk, "ds64") && size >= ds64_sizes_bytes) {
             unsigned char sizes[ds64_sizes_bytes];
-            outcome = read_bytes(source, sizes, sizeof sizes);
+            outcome = io::read_full(source, sizes, sizeof sizes);
             position += outcome.got;
             if (outcome.end != ReadEnd::complete) {
                 return chunk_body_ended(walked, outcome.end, position);
@@ -323,7 +317,7 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
             // one, with its pad byte, is skipped as any chunk is.
             unsigned char fields[fmt_extended_bytes];
             const std::size_t want = size < sizeof fields ? size : sizeof fields;
-            outcome = read_bytes(source, fields, want);
+            outcome = io::read_full(source, fields, want);
             position += outcome.got;
             if (outcome.end != ReadEnd::complete) {
                 return chunk_body_ended(walked, outcome.end, position);
@@ -344,7 +338,7 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
     while (result.copied < count) {
         const std::uint64_t left = count - result.copied;
         const std::size_t want = left < buffer.size ? static_cast<std::size_t>(left) : buffer.size;
-        const ReadOutcome outcome = read_bytes(source, buffer.bytes.get(), want);
+        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), want);
         if (outcome.got != 0 && !destination.write_all(buffer.bytes.get(), outcome.got)) {
             // A read that failed too is reported as well.
             result.status = outcome.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "text_reader.h"
+#include "pcmz/engine/text_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "hex_lines.h"
+#include "pcmz/engine/hex_lines.h"
 
 namespace pcmz {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "byte_writer.h"
+#include "pcmz/engine/byte_writer.h"
 
 #include <cassert>
 #include <cstring>
