@@ -6,6 +6,7 @@
 
 #include "command_words.h"
 #include "destination_outcome.h"
+#include "kernel_copy.h"
 #include "run_files.h"
 #include "wav_chunks.h"
 #include "wav_reasons.h"
@@ -146,7 +147,12 @@ RunOutcome peel(const platform::Messages& messages, const platform::RunPaths& pa
     // that wrapped around 4 GiB from chunks after the data; standard input
     // is left where the data ends, for whatever reads it next.
     const PastTheData past = names.source_is_stream ? PastTheData::unread : PastTheData::counted;
-    const CopyResult copied = copy_data_chunk(source_bytes, destination_bytes, outcome.location, buffer, past);
+    // The walk read exactly up to the data, so the descriptors stand where
+    // the kernel's copy starts; whatever it leaves, the loop copies, and the
+    // loop alone reads past the data.
+    const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, outcome.location.data_size);
+    const CopyResult copied =
+        copy_data_chunk(source_bytes, destination_bytes, outcome.location, buffer, past, moved.copied);
     platform::print_error_lines(messages, format_warning(names, outcome.location).c_str());
     platform::print_error_lines(messages, left_over_warning(names, outcome.location, copied).c_str());
     if (copied.status == CopyStatus::read_error) {
