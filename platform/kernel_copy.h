@@ -20,7 +20,8 @@ struct KernelCopy {
 
 // Moves up to `count` bytes from where the source's descriptor stands to
 // where the destination's stands: copy_file_range between two regular
-// files, splice where either side is a pipe, nothing otherwise or on a
+// files (unless the destination is on ext4, where it is slower than a
+// loop), splice where either side is a pipe, nothing otherwise or on a
 // system without them. A count no file reaches (UINT64_MAX) moves every
 // byte up to the source's end. It stops early, without a word, at the
 // source's end, at the first call that is refused (another file system, a

@@ -21,6 +21,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cstdlib>
 #endif
@@ -424,11 +427,17 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
 
     // Another file system for the destination, where there is one.
     std::string elsewhere;
+    std::string elsewhere_source;
     struct stat here {};
     struct stat shm {};
     if (::stat(dir.path.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
         elsewhere = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".raw";
+        elsewhere_source = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".wav";
     }
+    // Between two files on ext4 the loop is the faster, and is taken.
+    struct statfs system {};
+    const bool ext4 = ::statfs(dir.path.c_str(), &system) == 0 && system.f_type == 0xEF53;
+    const std::string file_proof = ext4 ? "" : "write";
     const struct {
         std::string name;
         std::string before; // the shell's words around riffpeel, whose data ends up in out.raw
@@ -438,8 +447,8 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
         std::string proof; // a call that fails if the data goes through riffpeel's buffer, "" for none
         int proof_skip;    // the calls of the header's
     } shapes[] = {
-        {"file to file", "", {"big.wav", "out.raw"}, "", "copy_file_range", "write", 0},
-        {"to the end", "", {"open.wav", "out.raw"}, "", "copy_file_range", "write", 0},
+        {"file to file", "", {"big.wav", "out.raw"}, "", "copy_file_range", file_proof, 0},
+        {"to the end", "", {"open.wav", "out.raw"}, "", "copy_file_range", file_proof, 0},
         {"from a pipe", "cat big.wav | ", {"-", "out.raw"}, "", "splice", "write", 0},
         {"to a pipe", "", {"big.wav", "-"}, " | cat > out.raw", "splice", "read", 4},
         {"pipe to pipe", "cat big.wav | ", {"-", "-"}, " | cat > out.raw", "splice", "", 0},
@@ -449,6 +458,13 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
          " && mv " + elsewhere + " out.raw",
          "copy_file_range",
          "",
+         0},
+        {"within tmpfs",
+         "cp big.wav " + elsewhere_source + " && ",
+         {elsewhere_source, elsewhere},
+         " && mv " + elsewhere + " out.raw",
+         "copy_file_range",
+         "write",
          0},
     };
     for (const auto& shape : shapes) {
@@ -476,6 +492,9 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
             EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination)) << shape.name << ", " << fault;
             EXPECT_TRUE(read_file(dir / "out.raw") == data) << shape.name << ", " << fault;
         }
+    }
+    if (!elsewhere_source.empty()) {
+        fs::remove(elsewhere_source);
     }
 }
 
