@@ -13,9 +13,9 @@
 #
 # The floor of a job is bench/io_floor: the same source read and as many
 # bytes written as the job writes, in 1 MiB calls through a page-aligned
-# buffer, computing nothing. While pcmz maps its large sources
-# (--floor-maps, default yes), a second floor maps the source too, and each
-# round's fair floor is the faster of the two.
+# buffer, computing nothing. For a build that maps its sources
+# (--floor-maps yes; this one reads them), a second floor maps the source
+# too, and each round's fair floor is the faster of the two.
 #
 # The contenders of a job (the job, the floors, cat, the job of the build
 # given by --before) take turns at going first, RUNS rounds (default 15,
@@ -50,7 +50,7 @@ mib=${BENCH_MIB:-256}
 memory_mib=2048
 pcmz=
 before=
-floor_maps=yes
+floor_maps=no
 tmpfs=yes
 peers=yes
 only=.
