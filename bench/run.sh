@@ -98,7 +98,7 @@ shm=
 if [ "$tmpfs" = yes ]; then
     shm=$(mktemp -d /dev/shm/pcmz-bench.XXXXXX)
 fi
-trap 'rm -f ./*.out large.*; [ -z "$shm" ] || rm -rf "$shm"' EXIT
+trap 'rm -f ./*.out reference.data large.*; [ -z "$shm" ] || rm -rf "$shm"' EXIT
 
 samples=$((mib * 1024 * 1024 / 2))
 echo "Preparing $mib MiB of binary samples, their other forms and a WAV file in $data"
@@ -223,8 +223,8 @@ measure_job() {
     local output_bytes reference=$source
     output_bytes=$(size_of "$out_dir/job.out")
     if [ "$output_bytes" -gt "$(size_of "$source")" ]; then
-        cp "$out_dir/job.out" reference.out
-        reference=reference.out
+        cp "$out_dir/job.out" reference.data
+        reference=reference.data
     fi
     rm -f "$out_dir/job.out"
     contenders+=("$io_floor $source $out_dir/floor.out $output_bytes")
@@ -278,7 +278,7 @@ measure_job() {
     if [ -n "$rounds_of_before" ]; then
         print_row "$name (before)" "$target" "$(printf '%s' "$rounds_of_before" | statistics)" "$settled"
     fi
-    rm -f reference.out
+    rm -f reference.data
 }
 
 failures=0
