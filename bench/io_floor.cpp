@@ -45,8 +45,8 @@ struct Descriptor {
 
 struct AlignedBuffer {
     unsigned char* bytes = nullptr;
-    AlignedBuffer() : bytes(static_cast<unsigned char*>(::operator new(call_bytes, std::align_val_t{page_bytes}))) {}
-    ~AlignedBuffer() { ::operator delete(bytes, std::align_val_t{page_bytes}); }
+    AlignedBuffer() : bytes(static_cast<unsigned char*>(::operator new (call_bytes, std::align_val_t{page_bytes}))) {}
+    ~AlignedBuffer() { ::operator delete (bytes, std::align_val_t{page_bytes}); }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 };
@@ -151,8 +151,7 @@ int main(int argc, char** argv)
             const std::uint64_t left = source_bytes - done;
             got = left < call_bytes ? static_cast<std::size_t>(left) : call_bytes;
             if (got != 0) {
-                void* mapped =
-                    ::mmap(nullptr, got, PROT_READ, MAP_PRIVATE, source.number, static_cast<off_t>(done));
+                void* mapped = ::mmap(nullptr, got, PROT_READ, MAP_PRIVATE, source.number, static_cast<off_t>(done));
                 if (mapped == MAP_FAILED) {
                     return fail("cannot map", argv[1]);
                 }
