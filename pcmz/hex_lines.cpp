@@ -165,7 +165,9 @@ __attribute__((target("ssse3"))) inline bool parse_group(const unsigned char* te
     return true;
 }
 
-inline __attribute__((target("avx2"))) bool is_canonical_in_both(__m256i text, std::size_t k)
+// The bits of the bytes that are not as a canonical line has them; none
+// for canonical lines.
+inline __attribute__((target("avx2"))) std::uint32_t wrong_in_both(__m256i text, std::size_t k)
 {
     const std::uint32_t expected = line_feed_bits[k] | (line_feed_bits[k] << 16U);
     const __m256i decimal = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
@@ -175,7 +177,7 @@ inline __attribute__((target("avx2"))) bool is_canonical_in_both(__m256i text, s
     const auto feeds =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n'))));
     const auto digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(hex));
-    return ((feeds ^ expected) | (digits ^ ~expected)) == 0;
+    return (feeds ^ expected) | (digits ^ ~expected);
 }
 
 // Two groups, the first in the low halves of the registers and the second
@@ -183,17 +185,19 @@ inline __attribute__((target("avx2"))) bool is_canonical_in_both(__m256i text, s
 __attribute__((target("avx2"))) inline bool parse_two_groups(const unsigned char* text, std::uint16_t* words)
 {
     __m256i values[text_registers];
-    bool canonical = true;
+    // Gathered without a branch for each register: canonical text is the
+    // rule, and one test at the end costs less than five.
+    std::uint32_t wrong = 0;
     for (std::size_t k = 0; k < text_registers; ++k) {
         const __m256i bytes =
             _mm256_inserti128_si256(_mm256_castsi128_si256(load(text + 16 * k)), load(text + group_bytes + 16 * k), 1);
-        canonical = canonical && is_canonical_in_both(bytes, k);
+        wrong |= wrong_in_both(bytes, k);
         const __m256i letters =
             _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x40)), _mm256_set1_epi8(0x40));
         values[k] = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
                                     _mm256_and_si256(letters, _mm256_set1_epi8(9)));
     }
-    if (!canonical) {
+    if (wrong != 0) {
         return false;
     }
     const __m256i weights = _mm256_set1_epi16(0x0110);
