@@ -115,42 +115,85 @@ template <typename T> __attribute__((target("avx2"))) __m256i load_both(const T*
     return _mm256_broadcastsi128_si256(load(from));
 }
 
-// The byte-wise tests below use only SSE2, which every x86-64 has.
-inline __m128i is_hex_digit(__m128i text)
+// Every byte is told by two table lookups, one on each of its nibbles, and
+// together: the bits of its class that both nibbles allow. A byte is right
+// where its class meets what its place in the line wants (a digit, or the
+// line feed), and a digit's value is its low nibble plus 9 for a letter.
+// Ten operations a register in place of sixteen with range tests: the
+// parse was the largest part of a text conversion's own time.
+constexpr unsigned char decimal_class = 1;
+constexpr unsigned char letter_class = 2;
+constexpr unsigned char line_feed_class = 4;
+
+constexpr std::array<unsigned char, 16> make_low_nibble_classes()
 {
-    const __m128i decimal = _mm_sub_epi8(text, _mm_set1_epi8('0'));
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(text, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    return _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal),
-                        _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter));
+    std::array<unsigned char, 16> classes{};
+    for (std::size_t n = 0; n < 16; ++n) {
+        classes[n] = static_cast<unsigned char>((n <= 9 ? decimal_class : 0) | (n >= 1 && n <= 6 ? letter_class : 0) |
+                                                (n == ('\n' & 0x0F) ? line_feed_class : 0));
+    }
+    return classes;
 }
 
-// Right for hex digits only: a letter has bit 6 set and its low four bits
-// count from 1.
-inline __m128i digit_values(__m128i text)
+constexpr std::array<unsigned char, 16> make_high_nibble_classes()
 {
-    const __m128i letters = _mm_cmpeq_epi8(_mm_and_si128(text, _mm_set1_epi8(0x40)), _mm_set1_epi8(0x40));
-    return _mm_add_epi8(_mm_and_si128(text, _mm_set1_epi8(0x0F)), _mm_and_si128(letters, _mm_set1_epi8(9)));
+    std::array<unsigned char, 16> classes{};
+    classes['0' >> 4U] = decimal_class;
+    classes['A' >> 4U] = letter_class;
+    classes['a' >> 4U] = letter_class;
+    classes['\n' >> 4U] = line_feed_class;
+    return classes;
 }
 
-inline bool is_canonical(__m128i text, std::size_t k)
+constexpr std::array<unsigned char, 16> make_letter_offsets()
 {
-    const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('\n'))));
-    const auto digits = static_cast<unsigned>(_mm_movemask_epi8(is_hex_digit(text)));
-    return ((feeds ^ line_feed_bits[k]) | (digits ^ (~line_feed_bits[k] & 0xFFFFU))) == 0;
+    std::array<unsigned char, 16> offsets{};
+    offsets['A' >> 4U] = 9;
+    offsets['a' >> 4U] = 9;
+    return offsets;
+}
+
+// The classes each byte of text register k may have.
+constexpr std::array<Shuffle, text_registers> make_wanted_classes()
+{
+    std::array<Shuffle, text_registers> wanted{};
+    for (std::size_t k = 0; k < text_registers; ++k) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            wanted[k][i] =
+                static_cast<char>((16 * k + i) % line_bytes == 4 ? line_feed_class : decimal_class | letter_class);
+        }
+    }
+    return wanted;
+}
+
+constexpr auto low_nibble_classes = make_low_nibble_classes();
+constexpr auto high_nibble_classes = make_high_nibble_classes();
+constexpr auto letter_offsets = make_letter_offsets();
+constexpr auto wanted_classes = make_wanted_classes();
+
+// Bytes of `text` not as a canonical line wants them, all ones; their
+// digit values in `values`.
+__attribute__((target("ssse3"), always_inline)) inline __m128i classify(__m128i text, std::size_t k, __m128i& values)
+{
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_and_si128(text, nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(text, 4), nibble);
+    const __m128i classes = _mm_and_si128(_mm_shuffle_epi8(load(low_nibble_classes.data()), low),
+                                          _mm_shuffle_epi8(load(high_nibble_classes.data()), high));
+    values = _mm_add_epi8(low, _mm_shuffle_epi8(load(letter_offsets.data()), high));
+    return _mm_cmpeq_epi8(_mm_and_si128(classes, load(wanted_classes[k].data())), _mm_setzero_si128());
 }
 
 // One group of sixteen lines, written to `words` when every line is
 // canonical.
-__attribute__((target("ssse3"))) inline bool parse_group(const unsigned char* text, std::uint16_t* words)
+__attribute__((target("ssse3"), always_inline)) inline bool parse_group(const unsigned char* text, std::uint16_t* words)
 {
     __m128i values[text_registers];
-    bool canonical = true;
+    __m128i wrong = _mm_setzero_si128();
     for (std::size_t k = 0; k < text_registers; ++k) {
-        const __m128i bytes = load(text + 16 * k);
-        canonical = canonical && is_canonical(bytes, k);
-        values[k] = digit_values(bytes);
+        wrong = _mm_or_si128(wrong, classify(load(text + 16 * k), k, values[k]));
     }
-    if (!canonical) {
+    if (_mm_movemask_epi8(wrong) != 0) {
         return false;
     }
     const __m128i weights = _mm_set1_epi16(0x0110); // 16 for the first of each pair of digits, 1 for the second
@@ -165,39 +208,31 @@ __attribute__((target("ssse3"))) inline bool parse_group(const unsigned char* te
     return true;
 }
 
-// The bits of the bytes that are not as a canonical line has them; none
-// for canonical lines.
-inline __attribute__((target("avx2"))) std::uint32_t wrong_in_both(__m256i text, std::size_t k)
-{
-    const std::uint32_t expected = line_feed_bits[k] | (line_feed_bits[k] << 16U);
-    const __m256i decimal = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
-    const __m256i letter = _mm256_sub_epi8(_mm256_or_si256(text, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i hex = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(decimal, _mm256_set1_epi8(9)), decimal),
-                                        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter));
-    const auto feeds =
-        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('\n'))));
-    const auto digits = static_cast<std::uint32_t>(_mm256_movemask_epi8(hex));
-    return (feeds ^ expected) | (digits ^ ~expected);
-}
-
 // Two groups, the first in the low halves of the registers and the second
 // in the high ones.
-__attribute__((target("avx2"))) inline bool parse_two_groups(const unsigned char* text, std::uint16_t* words)
+__attribute__((target("avx2"), always_inline)) inline bool parse_two_groups(const unsigned char* text,
+                                                                            std::uint16_t* words)
 {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low_classes = load_both(low_nibble_classes.data());
+    const __m256i high_classes = load_both(high_nibble_classes.data());
+    const __m256i offsets = load_both(letter_offsets.data());
     __m256i values[text_registers];
     // Gathered without a branch for each register: canonical text is the
     // rule, and one test at the end costs less than five.
-    std::uint32_t wrong = 0;
+    __m256i wrong = _mm256_setzero_si256();
     for (std::size_t k = 0; k < text_registers; ++k) {
         const __m256i bytes =
             _mm256_inserti128_si256(_mm256_castsi128_si256(load(text + 16 * k)), load(text + group_bytes + 16 * k), 1);
-        wrong |= wrong_in_both(bytes, k);
-        const __m256i letters =
-            _mm256_cmpeq_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x40)), _mm256_set1_epi8(0x40));
-        values[k] = _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)),
-                                    _mm256_and_si256(letters, _mm256_set1_epi8(9)));
+        const __m256i low = _mm256_and_si256(bytes, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
+        const __m256i classes =
+            _mm256_and_si256(_mm256_shuffle_epi8(low_classes, low), _mm256_shuffle_epi8(high_classes, high));
+        wrong = _mm256_or_si256(wrong, _mm256_cmpeq_epi8(_mm256_and_si256(classes, load_both(wanted_classes[k].data())),
+                                                         _mm256_setzero_si256()));
+        values[k] = _mm256_add_epi8(low, _mm256_shuffle_epi8(offsets, high));
     }
-    if (wrong != 0) {
+    if (_mm256_testz_si256(wrong, wrong) == 0) {
         return false;
     }
     const __m256i weights = _mm256_set1_epi16(0x0110);
