@@ -25,6 +25,12 @@ void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t cou
 void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count);
 
 bool avx2_runs_here();
+
+// Four times the lanes of SSE2, with byte tables in place of arithmetic.
+// Only for a processor where avx512_runs_here() (AVX-512 F, BW and VBMI).
+void encode_samples_avx512(const Sample* samples, Code* codes, std::size_t count);
+
+bool avx512_runs_here();
 #endif
 
 } // namespace pcmz::variants
