@@ -272,6 +272,87 @@ __attribute__((target("ssse3"))) inline void format_group(const unsigned char* w
     }
 }
 
+// Sixty-four lines (320 bytes, five registers of AVX-512) at a time, where
+// AVX-512 VBMI runs. One lookup in a table of 128 bytes (the byte's low
+// seven bits) tells each byte's digit value, or 0x40 for a line feed, or
+// 0x80 for anything else; a byte with its top bit set is anything else
+// too. Each sixteen lines' digits are then gathered from two neighbouring
+// registers by one permutation, in the order of the AVX2 build.
+constexpr std::size_t wide_lines = 64;
+constexpr std::size_t wide_bytes = wide_lines * line_bytes;
+constexpr int wide_registers = 5;
+constexpr unsigned char wide_line_feed = 0x40;
+constexpr unsigned char wide_other = 0x80;
+
+using WideTable = std::array<char, 64>;
+
+constexpr std::array<WideTable, 2> make_wide_values()
+{
+    std::array<WideTable, 2> values{};
+    for (unsigned c = 0; c < 128; ++c) {
+        unsigned value = wide_other;
+        if (c >= '0' && c <= '9') {
+            value = c - '0';
+        } else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
+            value = (c | 0x20U) - 'a' + 10;
+        } else if (c == '\n') {
+            value = wide_line_feed;
+        }
+        values[c / 64][c % 64] = static_cast<char>(value);
+    }
+    return values;
+}
+
+// Per register: which bits of the looked-up byte count, and what they must
+// be (none of 0xF0 at a digit, the line feed's value at the line end).
+constexpr std::array<std::array<WideTable, wide_registers>, 2> make_wide_checks()
+{
+    std::array<std::array<WideTable, wide_registers>, 2> checks{};
+    for (std::size_t k = 0; k < wide_registers; ++k) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            const bool line_end = (64 * k + i) % line_bytes == 4;
+            checks[0][k][i] = static_cast<char>(line_end ? 0xFF : 0xF0);
+            checks[1][k][i] = static_cast<char>(line_end ? wide_line_feed : 0);
+        }
+    }
+    return checks;
+}
+
+// For the digits of lines 16j to 16j + 15, indices into registers j and
+// j + 1 of values.
+constexpr std::array<WideTable, digit_registers> make_wide_gather()
+{
+    std::array<WideTable, digit_registers> gather_wide{};
+    for (std::size_t j = 0; j < digit_registers; ++j) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::size_t offset = line_bytes * (16 * j + i / 4) + digit_in_line[i % 4];
+            gather_wide[j][i] = static_cast<char>(offset - 64 * j);
+        }
+    }
+    return gather_wide;
+}
+
+constexpr WideTable make_low_bytes()
+{
+    WideTable order{};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<char>(2 * i);
+    }
+    return order;
+}
+
+constexpr auto wide_values = make_wide_values();
+constexpr auto wide_checks = make_wide_checks();
+constexpr auto wide_gather = make_wide_gather();
+constexpr auto low_bytes = make_low_bytes();
+
+#define PCMZ_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+PCMZ_AVX512_TARGET inline __m512i load_wide(const void* from)
+{
+    return _mm512_loadu_si512(from);
+}
+
 #endif
 
 } // namespace
@@ -334,6 +415,47 @@ __attribute__((target("avx2"))) std::size_t parse_avx2(const unsigned char* text
     return lines;
 }
 
+bool avx512_runs_here()
+{
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+           __builtin_cpu_supports("avx512vbmi") != 0;
+}
+
+PCMZ_AVX512_TARGET std::size_t parse_avx512(const unsigned char* text, std::size_t bytes, std::uint16_t* words,
+                                            std::size_t capacity)
+{
+    const __m512i values_low = load_wide(wide_values[0].data());
+    const __m512i values_high = load_wide(wide_values[1].data());
+    const __m512i weights = _mm512_set1_epi16(0x0110);
+    const __m512i order = load_wide(low_bytes.data());
+    std::size_t lines = 0;
+    while (bytes - lines * line_bytes >= wide_bytes && capacity - lines >= wide_lines) {
+        const unsigned char* at = text + lines * line_bytes;
+        __m512i values[wide_registers];
+        __mmask64 wrong = 0;
+        for (std::size_t k = 0; k < wide_registers; ++k) {
+            const __m512i bytes_here = load_wide(at + 64 * k);
+            values[k] = _mm512_permutex2var_epi8(values_low, bytes_here, values_high);
+            const __m512i checked = _mm512_and_si512(values[k], load_wide(wide_checks[0][k].data()));
+            wrong |=
+                _mm512_cmpneq_epi8_mask(checked, load_wide(wide_checks[1][k].data())) | _mm512_movepi8_mask(bytes_here);
+        }
+        if (wrong != 0) {
+            break;
+        }
+        __m512i pairs[digit_registers];
+        for (std::size_t j = 0; j < digit_registers; ++j) {
+            const __m512i digits = _mm512_permutex2var_epi8(values[j], load_wide(wide_gather[j].data()), values[j + 1]);
+            pairs[j] = _mm512_maddubs_epi16(digits, weights);
+        }
+        _mm512_storeu_si512(words + lines, _mm512_permutex2var_epi8(pairs[0], order, pairs[1]));
+        _mm512_storeu_si512(words + lines + 32, _mm512_permutex2var_epi8(pairs[2], order, pairs[3]));
+        lines += wide_lines;
+    }
+    // The group of a line that is not canonical, or the end.
+    return lines + parse_avx2(text + lines * line_bytes, bytes - lines * line_bytes, words + lines, capacity - lines);
+}
+
 __attribute__((target("ssse3"))) unsigned char* format_ssse3(const unsigned char* little_endian_words,
                                                              std::size_t count, unsigned char* out)
 {
@@ -352,6 +474,9 @@ __attribute__((target("ssse3"))) unsigned char* format_ssse3(const unsigned char
 std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity)
 {
 #if PCMZ_HAS_SIMD_HEX_LINES
+    if (variants::avx512_runs_here()) {
+        return variants::parse_avx512(text, bytes, words, capacity);
+    }
     if (variants::avx2_runs_here()) {
         return variants::parse_avx2(text, bytes, words, capacity);
     }
