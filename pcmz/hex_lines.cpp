@@ -353,6 +353,88 @@ PCMZ_AVX512_TARGET inline __m512i load_wide(const void* from)
     return _mm512_loadu_si512(from);
 }
 
+// For formatting sixty-four lines: the hex digit of each nibble, and the
+// orders that move the nibbles of each sixteen lines into their places, and
+// those into the five registers of text, where the line feeds are or-ed in.
+constexpr WideTable make_upper_digits()
+{
+    WideTable digits{};
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        digits[i] = upper_digits[i % 16];
+    }
+    return digits;
+}
+
+// Line L's four digits, first to last: the high and the low nibble of its
+// word's high byte (byte 2L + 1 of the words), then of its low byte. The
+// high nibbles are the first 64 of the 128 bytes indexed, the low ones the
+// rest; register q holds lines 16q to 16q + 15 of the 32 in one register of
+// words.
+constexpr std::array<WideTable, 2> make_line_digits()
+{
+    std::array<WideTable, 2> orders{};
+    for (std::size_t q = 0; q < 2; ++q) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::size_t line = 16 * q + i / 4;
+            const std::size_t digit = i % 4;
+            const std::size_t byte = digit < 2 ? 2 * line + 1 : 2 * line;
+            orders[q][i] = static_cast<char>((digit % 2 == 0 ? 0 : 64) + byte);
+        }
+    }
+    return orders;
+}
+
+// Text register k takes its digits from the digit registers of lines 16a
+// to 16a + 31, a its first line over 16 (the last register's lines all lie
+// in the last digit register, taken twice).
+constexpr std::size_t first_wide_digits(std::size_t k)
+{
+    const std::size_t first = 64 * k / line_bytes / 16;
+    return first + 1 < digit_registers ? first : digit_registers - 2;
+}
+
+constexpr std::array<WideTable, wide_registers> make_wide_spread()
+{
+    std::array<WideTable, wide_registers> spread_wide{};
+    for (std::size_t k = 0; k < wide_registers; ++k) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            const std::size_t line = (64 * k + i) / line_bytes;
+            const std::size_t column = (64 * k + i) % line_bytes;
+            spread_wide[k][i] =
+                column < 4 ? static_cast<char>(4 * (line - 16 * first_wide_digits(k)) + column) : char{0};
+        }
+    }
+    return spread_wide;
+}
+
+constexpr std::array<std::uint64_t, wide_registers> make_wide_digit_bits()
+{
+    std::array<std::uint64_t, wide_registers> bits{};
+    for (std::size_t k = 0; k < wide_registers; ++k) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            bits[k] |= (64 * k + i) % line_bytes < 4 ? std::uint64_t{1} << i : 0U;
+        }
+    }
+    return bits;
+}
+
+constexpr std::array<WideTable, wide_registers> make_wide_line_feeds()
+{
+    std::array<WideTable, wide_registers> feeds{};
+    for (std::size_t k = 0; k < wide_registers; ++k) {
+        for (std::size_t i = 0; i < 64; ++i) {
+            feeds[k][i] = (64 * k + i) % line_bytes == 4 ? '\n' : '\0';
+        }
+    }
+    return feeds;
+}
+
+constexpr auto wide_upper_digits = make_upper_digits();
+constexpr auto line_digits = make_line_digits();
+constexpr auto wide_spread = make_wide_spread();
+constexpr auto wide_digit_bits = make_wide_digit_bits();
+constexpr auto wide_line_feeds = make_wide_line_feeds();
+
 #endif
 
 } // namespace
@@ -467,6 +549,38 @@ __attribute__((target("ssse3"))) unsigned char* format_ssse3(const unsigned char
     return format_portable(little_endian_words + 2 * i, count - i, out);
 }
 
+PCMZ_AVX512_TARGET unsigned char* format_avx512(const unsigned char* little_endian_words, std::size_t count,
+                                                unsigned char* out)
+{
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    const __m512i characters = load_wide(wide_upper_digits.data());
+    std::size_t i = 0;
+    for (; count - i >= wide_lines; i += wide_lines) {
+        __m512i digits[digit_registers];
+        for (std::size_t half = 0; half < 2; ++half) {
+            const __m512i bytes = load_wide(little_endian_words + 2 * i + 64 * half);
+            const __m512i high = _mm512_and_si512(_mm512_srli_epi16(bytes, 4), nibble);
+            const __m512i low = _mm512_and_si512(bytes, nibble);
+            for (std::size_t q = 0; q < 2; ++q) {
+                // The masked form: GCC 12's plain one warns of its own undefined
+                // register.
+                digits[2 * half + q] = _mm512_maskz_permutexvar_epi8(
+                    ~__mmask64{0}, _mm512_permutex2var_epi8(high, load_wide(line_digits[q].data()), low), characters);
+            }
+        }
+        for (std::size_t k = 0; k < wide_registers; ++k) {
+            const std::size_t a = first_wide_digits(k);
+            const __m512i text =
+                _mm512_or_si512(_mm512_maskz_permutex2var_epi8(wide_digit_bits[k], digits[a],
+                                                               load_wide(wide_spread[k].data()), digits[a + 1]),
+                                load_wide(wide_line_feeds[k].data()));
+            _mm512_storeu_si512(out + 64 * k, text);
+        }
+        out += wide_bytes;
+    }
+    return format_ssse3(little_endian_words + 2 * i, count - i, out);
+}
+
 #endif
 
 } // namespace variants
@@ -490,6 +604,9 @@ std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint1
 unsigned char* format_lines(const unsigned char* little_endian_words, std::size_t count, unsigned char* out)
 {
 #if PCMZ_HAS_SIMD_HEX_LINES
+    if (variants::avx512_runs_here()) {
+        return variants::format_avx512(little_endian_words, count, out);
+    }
     if (variants::ssse3_runs_here()) {
         return variants::format_ssse3(little_endian_words, count, out);
     }

@@ -73,6 +73,7 @@ std::size_t parse_avx2(const unsigned char* text, std::size_t bytes, std::uint16
 // avx512_runs_here() (AVX-512 F, BW and VBMI) and avx2_runs_here().
 bool avx512_runs_here();
 std::size_t parse_avx512(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+unsigned char* format_avx512(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
 #endif
 
 } // namespace variants

@@ -32,7 +32,7 @@ std::vector<Build> every_build()
     builds.push_back({"ssse3", parse_ssse3, format_ssse3, 16, ssse3_runs_here()});
     builds.push_back({"avx2", parse_avx2, format_ssse3, 16, avx2_runs_here() && ssse3_runs_here()});
     builds.push_back(
-        {"avx512", parse_avx512, format_ssse3, 16, avx512_runs_here() && avx2_runs_here() && ssse3_runs_here()});
+        {"avx512", parse_avx512, format_avx512, 16, avx512_runs_here() && avx2_runs_here() && ssse3_runs_here()});
 #endif
     builds.push_back({"dispatched", pcmz::hex_lines::parse_lines, pcmz::hex_lines::format_lines, 0, true});
     return builds;
