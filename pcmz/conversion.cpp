@@ -221,25 +221,13 @@ bool write_decoded_samples(ByteWriter& writer, const Code* codes, std::size_t co
     return !writer.failed;
 }
 
-// Text is converted a writer's piece at a time, each piece formatted as soon
-// as it is converted, while it is still in the core's first cache: a whole
-// block converted first went out to the second cache and was read back.
 bool write_decoded(ByteWriter& writer, Form form, const Code* codes, std::size_t count, Sample* samples)
 {
     if (form == Form::binary) {
         return write_decoded_samples(writer, codes, count, samples);
     }
-    constexpr std::size_t per_piece = piece_bytes / text_sample_bytes;
-    while (count > 0) {
-        const std::size_t piece = std::min(count, per_piece);
-        decode_codes(codes, samples, piece);
-        if (!write_sample_form(writer, form, samples, piece)) {
-            return false;
-        }
-        codes += piece;
-        count -= piece;
-    }
-    return !writer.failed;
+    decode_codes(codes, samples, count);
+    return write_sample_form(writer, form, samples, count);
 }
 
 bool write_encoded(ByteWriter& writer, Form form, const Sample* samples, std::size_t count, Code* codes)
@@ -247,18 +235,8 @@ bool write_encoded(ByteWriter& writer, Form form, const Sample* samples, std::si
     if (form == Form::binary) {
         return write_encoded_codes(writer, samples, count);
     }
-    // Even, so that only the last piece of the last block can hold a lone code.
-    constexpr std::size_t per_piece = piece_bytes / text_pair_bytes * 2;
-    while (count > 0) {
-        const std::size_t piece = std::min(count, per_piece);
-        encode_samples(samples, codes, piece);
-        if (!write_text_codes(writer, codes, piece)) {
-            return false;
-        }
-        samples += piece;
-        count -= piece;
-    }
-    return !writer.failed;
+    encode_samples(samples, codes, count);
+    return write_text_codes(writer, codes, count);
 }
 
 PassResult finish_pass(ByteWriter& writer, PassResult result)
