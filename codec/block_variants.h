@@ -23,6 +23,10 @@ void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count
 // Twice the lanes of SSE2. Only for a processor where avx2_runs_here().
 void encode_samples_avx2(const Sample* samples, Code* codes, std::size_t count);
 
+// Four times the lanes of SSE2, with byte tables in place of arithmetic.
+// Only for a processor where avx512_runs_here().
+void encode_samples_avx512(const Sample* samples, Code* codes, std::size_t count);
+
 // The sixteen rows as nibble lookups (pshufb), sixteen codes at a time.
 // Only for a processor where ssse3_runs_here().
 void decode_codes_ssse3(const Code* codes, Sample* samples, std::size_t count);

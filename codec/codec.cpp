@@ -117,6 +117,10 @@ int16_t pcmz_decode_code(uint8_t code)
 void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 {
 #if PCMZ_HAS_X86_VARIANTS
+    if (pcmz::variants::avx512_runs_here()) {
+        pcmz::variants::encode_samples_avx512(samples, codes, count);
+        return;
+    }
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::encode_samples_avx2(samples, codes, count);
         return;

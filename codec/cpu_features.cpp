@@ -15,6 +15,12 @@ bool avx2_runs_here()
     return __builtin_cpu_supports("avx2") != 0;
 }
 
+bool avx512_runs_here()
+{
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+           __builtin_cpu_supports("avx512vbmi") != 0;
+}
+
 } // namespace pcmz::variants
 
 #endif

@@ -117,8 +117,8 @@ struct Conversion {
         return platform::SourceEnd::clean;
     }
 
-    platform::PassEnd pass(const platform::OwnedFile& source, platform::FileSource& source_bytes,
-                           platform::FileSink& destination_bytes)
+    platform::PassEnd pass(const platform::OwnedFile& source, const platform::OwnedFile& /*destination*/,
+                           platform::FileSource& source_bytes, platform::FileSink& destination_bytes)
     {
         if (platform::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)) {
             pipeline_step = pcmz::pipeline_step(mode, paths.destination);

@@ -53,7 +53,8 @@ void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSour
 // `Program` gives the steps that differ:
 //   bool allocate()                                  its buffers, before any file is opened
 //   SourceEnd before_destination(const OwnedFile&, FileSource&)   what it must read first
-//   PassEnd pass(const OwnedFile&, FileSource&, FileSink&)        the pass itself
+//   PassEnd pass(const OwnedFile& source, const OwnedFile& destination, FileSource&, FileSink&)
+//                                                    the pass itself
 // A source that before_destination refuses never creates or truncates the
 // destination; nor does memory too short for the buffers.
 template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths& paths, Program& program)
@@ -88,7 +89,7 @@ template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths&
         return files;
     }
     FileSink destination_bytes(destination);
-    const PassEnd end = program.pass(source, source_bytes, destination_bytes);
+    const PassEnd end = program.pass(source, destination, source_bytes, destination_bytes);
     note_pass_and_close(files, end, source_bytes, source, destination_bytes, destination);
     return files;
 }

@@ -2,6 +2,7 @@
 #include "riffpeel/run.h"
 
 #include "platform/command_words.h"
+#include "platform/kernel_copy.h"
 #include "platform/messages.h"
 #include "platform/run_skeleton.h"
 #include "riffpeel/engine/wav_chunks.h"
@@ -61,8 +62,8 @@ struct Peel {
         return source_end_of(location.status);
     }
 
-    platform::PassEnd pass(const platform::OwnedFile& source, platform::FileSource& source_bytes,
-                           platform::FileSink& destination_bytes)
+    platform::PassEnd pass(const platform::OwnedFile& source, const platform::OwnedFile& destination,
+                           platform::FileSource& source_bytes, platform::FileSink& destination_bytes)
     {
         platform::print_message(messages, "The output file %s was opened\n", paths.destination);
         const RunNames names{
@@ -72,7 +73,12 @@ struct Peel {
         // that wrapped around 4 GiB from chunks after the data; standard input
         // is left where the data ends, for whatever reads it next.
         const PastTheData past = names.source_is_stream ? PastTheData::unread : PastTheData::counted;
-        const CopyResult copied = copy_data_chunk(source_bytes, destination_bytes, location, buffer, past);
+        // The walk read exactly up to the data, so the descriptors stand where
+        // the kernel's copy starts; whatever it leaves, the loop copies, and the
+        // loop alone reads past the data.
+        const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
+        const CopyResult copied =
+            copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
         platform::print_error_lines(messages, format_warning(names, location).c_str());
         platform::print_error_lines(messages, left_over_warning(names, location, copied).c_str());
         const platform::SourceEnd end =

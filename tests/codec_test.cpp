@@ -216,6 +216,22 @@ TEST(BlockCodec, EveryEncoderBuildMatchesTheSegmentRangesOnEverySample)
     codes.assign(samples.size(), 0xFF);
     pcmz::variants::encode_samples_avx2(samples.data(), codes.data(), samples.size());
     expect_codes_of_every_sample(codes);
+    if (!pcmz::variants::avx512_runs_here()) {
+        GTEST_SKIP() << "no AVX-512 VBMI on this processor: its build was not run";
+    }
+    // Every sample, and a block that ends at every place of a register, so
+    // that the tail goes to the AVX2 build at each length.
+    codes.assign(samples.size(), 0xFF);
+    pcmz::variants::encode_samples_avx512(samples.data(), codes.data(), samples.size());
+    expect_codes_of_every_sample(codes);
+    for (std::size_t count = 0; count <= 130; ++count) {
+        std::vector<Code> part(count + 1, 0xA5);
+        pcmz::variants::encode_samples_avx512(samples.data() + 1000, part.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(part[i], codes[1000 + i]) << "count " << count << ", sample " << i;
+        }
+        ASSERT_EQ(part[count], 0xA5) << "written past the end, count " << count;
+    }
 #endif
 }
 

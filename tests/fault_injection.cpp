@@ -2,12 +2,18 @@
 // Preloaded into a program under test (LD_PRELOAD) to make its own calls on
 // the files it opens fail the way a failing disk or a signal would make them.
 // Set by the environment:
-//   FAULT_CALL   read, write, open, close (fclose too) or fstat
+//   FAULT_CALL   read, write, open, close (fclose too), fstat,
+//                copy_file_range or splice
 //   FAULT_ERRNO  the error to fail with; 0 makes read and write return 0
 //   FAULT_SKIP   how many such calls succeed first (default 0)
 //   FAULT_EVERY  fail only every this many calls after that: 2 fails every
 //                other one, as signals arriving now and then do (default 1)
-// Only descriptors above the standard three count, and only opens that are
+//   FAULT_REFUSE copy_file_range, splice, or both with a comma: refused
+//                every time with ENOSYS, as by a system without them
+// A copy call that goes through moves at most copy_piece_bytes, as a busy
+// system may, so that a small file takes several and a fault can come
+// halfway.
+// Only descriptors above the standard three count (copy calls aside), and only opens that are
 // not of the null device, so that the program's files are what fails.
 
 // The fortified C library headers define read() themselves, inline; this
@@ -66,6 +72,39 @@ bool strikes(const char* call)
     return index >= f.skip && (index - f.skip) % f.every == 0;
 }
 
+bool refused(const char* call)
+{
+    const char* list = std::getenv("FAULT_REFUSE");
+    if (list == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(call);
+    for (const char* at = std::strstr(list, call); at != nullptr; at = std::strstr(at + 1, call)) {
+        if ((at == list || at[-1] == ',') && (at[length] == '\0' || at[length] == ',')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr std::size_t copy_piece_bytes = std::size_t{64} * 1024;
+
+// The outcome of a copy call that is refused or made to fail, or nothing.
+bool copy_fails(const char* call, ssize_t& result)
+{
+    if (refused(call)) {
+        errno = ENOSYS;
+        result = -1;
+        return true;
+    }
+    if (strikes(call)) {
+        errno = fault().error;
+        result = fault().error == 0 ? 0 : -1;
+        return true;
+    }
+    return false;
+}
+
 template <typename Function> Function next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -104,6 +143,31 @@ ssize_t write(int descriptor, const void* bytes, size_t count)
         return fault().error == 0 ? 0 : -1;
     }
     return next<ssize_t (*)(int, const void*, size_t)>("write")(descriptor, bytes, count);
+}
+
+// The kernel's copy between two files. Every copy call counts, standard
+// descriptors too: a program copies only its own data this way.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+ssize_t copy_file_range(int from, loff_t* from_offset, int to, loff_t* to_offset, size_t count, unsigned int flags)
+{
+    ssize_t result = 0;
+    if (copy_fails("copy_file_range", result)) {
+        return result;
+    }
+    return next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>("copy_file_range")(
+        from, from_offset, to, to_offset, count < copy_piece_bytes ? count : copy_piece_bytes, flags);
+}
+
+// The kernel's copy where one side is a pipe.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+ssize_t splice(int from, loff_t* from_offset, int to, loff_t* to_offset, size_t count, unsigned int flags)
+{
+    ssize_t result = 0;
+    if (copy_fails("splice", result)) {
+        return result;
+    }
+    return next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>("splice")(
+        from, from_offset, to, to_offset, count < copy_piece_bytes ? count : copy_piece_bytes, flags);
 }
 
 // The C library's own declaration names the parameters otherwise.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,8 @@ std::vector<Build> every_build()
 #if PCMZ_HAS_SIMD_HEX_LINES
     builds.push_back({"ssse3", parse_ssse3, format_ssse3, 16, ssse3_runs_here()});
     builds.push_back({"avx2", parse_avx2, format_ssse3, 16, avx2_runs_here() && ssse3_runs_here()});
+    builds.push_back(
+        {"avx512", parse_avx512, format_avx512, 16, avx512_runs_here() && avx2_runs_here() && ssse3_runs_here()});
 #endif
     builds.push_back({"dispatched", pcmz::hex_lines::parse_lines, pcmz::hex_lines::format_lines, 0, true});
     return builds;
@@ -143,17 +146,28 @@ TEST(HexLines, ThePlainBuildLeavesEveryLineToTheScalarReader)
     }
 }
 
+struct LineFault {
+    std::size_t column;
+    char byte;
+};
+
 // A line that is not canonical, at every place of a run of 96 lines: the
 // parser stops at the start of its group, with the lines before it read.
+// Beside the named cases, every byte that does not belong in a column.
 TEST(HexLines, ParsersStopAtTheGroupOfALineThatIsNotCanonical)
 {
-    const struct {
-        std::size_t column;
-        char byte;
-    } faults[] = {
+    std::vector<LineFault> faults = {
         {0, 'g'}, {1, 'G'}, {2, '/'},  {3, ':'},    {0, '@'},    {1, '`'},  {2, ' '}, {3, '\n'}, {0, 'x'},
         {1, '+'}, {2, '-'}, {3, '\0'}, {0, '\x80'}, {1, '\xB0'}, {4, '\r'}, {4, ' '}, {4, '0'},  {4, '\0'},
     };
+    for (std::size_t column = 0; column < line_bytes; ++column) {
+        for (unsigned value = 0; value < 256; ++value) {
+            const bool digit = std::isxdigit(static_cast<int>(value)) != 0;
+            if (column == line_bytes - 1 ? value != '\n' : !digit) {
+                faults.push_back({column, static_cast<char>(value)});
+            }
+        }
+    }
     std::string clean;
     for (unsigned line = 0; line < 96; ++line) {
         clean += line_of(line * 677U);

@@ -21,6 +21,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cstdlib>
 #endif
@@ -387,7 +390,7 @@ TEST_F(Streams, InjectedFaults)
         // A write that makes no progress is a write error, not a spin.
         {"write", 0, 0, pcmz({"e", "b", "in.raw", "b", "out"}), 5, "File(out) Write Error.\n",
          "pcmz: out: " + read_error + "\n"},
-        {"write", 0, 0, riffpeel({"in.wav", "out"}), 5,
+        {"write", 0, 0, "FAULT_REFUSE=copy_file_range " + riffpeel({"in.wav", "out"}), 5,
          riffpeel_opened("in.wav", "out") + "The output file out could not be written\n",
          "riffpeel: out: " + read_error + "\n"},
         // A close of the destination that fails after bad text: both said.
@@ -403,6 +406,96 @@ TEST_F(Streams, InjectedFaults)
     }
     EXPECT_EQ(read_file(dir / "keep.wav"), wav);
     EXPECT_EQ(read_file(dir / "in.raw"), samples);
+}
+
+// riffpeel moves the data inside the kernel between files and through
+// pipes, and through its own buffer wherever the kernel will not or fails,
+// at once or halfway: the destination gets the same bytes every time. Where
+// the kernel copy is sure to be taken, a read or write of the data's that
+// would fail shows that it was.
+TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
+{
+    std::string data;
+    for (unsigned i = 0; data.size() < std::size_t{300} * 1024 + 2; ++i) {
+        data.push_back(static_cast<char>((i * 2654435761U) >> 24U));
+    }
+    // A chunk after the data: the copy stops at the data's end.
+    write_file(dir / "big.wav",
+               wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", "x")}));
+    write_file(dir / "open.wav",
+               wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk_declaring("data", 0xFFFFFFFFU, data)}));
+
+    // Another file system for the destination, where there is one.
+    std::string elsewhere;
+    std::string elsewhere_source;
+    struct stat here {};
+    struct stat shm {};
+    if (::stat(dir.path.c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev) {
+        elsewhere = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".raw";
+        elsewhere_source = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".wav";
+    }
+    // Between two files on ext4 the loop is the faster, and is taken.
+    struct statfs system {};
+    const bool ext4 = ::statfs(dir.path.c_str(), &system) == 0 && system.f_type == 0xEF53;
+    const std::string file_proof = ext4 ? "" : "write";
+    const struct {
+        std::string name;
+        std::string before; // the shell's words around riffpeel, whose data ends up in out.raw
+        std::vector<std::string> arguments;
+        std::string after;
+        std::string call;  // the kernel's copy call
+        std::string proof; // a call that fails if the data goes through riffpeel's buffer, "" for none
+        int proof_skip;    // the calls of the header's
+    } shapes[] = {
+        {"file to file", "", {"big.wav", "out.raw"}, "", "copy_file_range", file_proof, 0},
+        {"to the end", "", {"open.wav", "out.raw"}, "", "copy_file_range", file_proof, 0},
+        {"from a pipe", "cat big.wav | ", {"-", "out.raw"}, "", "splice", "write", 0},
+        {"to a pipe", "", {"big.wav", "-"}, " | cat > out.raw", "splice", "read", 4},
+        {"pipe to pipe", "cat big.wav | ", {"-", "-"}, " | cat > out.raw", "splice", "", 0},
+        {"another file system",
+         "",
+         {"big.wav", elsewhere},
+         " && mv " + elsewhere + " out.raw",
+         "copy_file_range",
+         "",
+         0},
+        {"within tmpfs",
+         "cp big.wav " + elsewhere_source + " && ",
+         {elsewhere_source, elsewhere},
+         " && mv " + elsewhere + " out.raw",
+         "copy_file_range",
+         "write",
+         0},
+    };
+    for (const auto& shape : shapes) {
+        if (shape.arguments.back().empty()) {
+            continue;
+        }
+        const std::string program = riffpeel(shape.arguments);
+        std::vector<std::pair<std::string, std::string>> runs = {
+            {"as it is", program},
+            {"refused", "FAULT_REFUSE=copy_file_range,splice " + with_fault("none", 0, 0, 1, program)},
+            {"failing at once", with_fault(shape.call, EIO, 0, 1, program)},
+            {"failing halfway", with_fault(shape.call, EIO, 2, 1, program)},
+            {"refused now and then", with_fault(shape.call, EXDEV, 0, 2, program)},
+        };
+        if (!shape.proof.empty()) {
+            runs.emplace_back("with " + shape.proof + " failing",
+                              with_fault(shape.proof, shape.proof == "write" ? 0 : EIO, shape.proof_skip, 1, program));
+        }
+        const std::string source = shape.arguments[0];
+        const std::string destination = shape.arguments[1];
+        for (const auto& [fault, command] : runs) {
+            fs::remove(dir / "out.raw");
+            const ProgramRun run = shell(shape.before + command + shape.after);
+            EXPECT_EQ(run.status, 0) << shape.name << ", " << fault;
+            EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination)) << shape.name << ", " << fault;
+            EXPECT_TRUE(read_file(dir / "out.raw") == data) << shape.name << ", " << fault;
+        }
+    }
+    if (!elsewhere_source.empty()) {
+        fs::remove(elsewhere_source);
+    }
 }
 
 // A read failing inside a pair: the pair in progress is never written, in

@@ -76,6 +76,24 @@ bool write_binary_codes(ByteWriter& writer, const Code* codes, std::size_t count
     return !writer.failed;
 }
 
+// Binary codes are encoded straight into the writer's block: a block of
+// codes that was copied there afterwards cost a pass over it each time.
+bool write_encoded_codes(ByteWriter& writer, const Sample* samples, std::size_t count)
+{
+    while (count > 0) {
+        const std::size_t piece = count < piece_bytes ? count : piece_bytes;
+        unsigned char* out = reserve_bytes(writer, piece);
+        if (out == nullptr) {
+            return false;
+        }
+        encode_samples(samples, out, piece);
+        commit_bytes(writer, piece);
+        samples += piece;
+        count -= piece;
+    }
+    return !writer.failed;
+}
+
 // `count` is even except for the last block of a source with an odd number
 // of samples.
 bool write_text_codes(ByteWriter& writer, const Code* codes, std::size_t count)
@@ -177,6 +195,50 @@ void samples_from_little_endian(Sample* samples, std::size_t count)
 
 namespace {
 
+// Binary samples are decoded straight into the writer's block where the
+// host's samples are their little-endian bytes already: a copy of the
+// decoded block into it took a tenth of a text-to-binary decode. The
+// writer's block starts on a page and holds only whole samples here, so
+// every piece is a sample's alignment.
+bool write_decoded_samples(ByteWriter& writer, const Code* codes, std::size_t count, Sample* samples)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        decode_codes(codes, samples, count);
+        return write_sample_form(writer, Form::binary, samples, count);
+    }
+    constexpr std::size_t per_piece = piece_bytes / sizeof(Sample);
+    while (count > 0) {
+        const std::size_t piece = std::min(count, per_piece);
+        unsigned char* out = reserve_bytes(writer, piece * sizeof(Sample));
+        if (out == nullptr) {
+            return false;
+        }
+        decode_codes(codes, reinterpret_cast<Sample*>(out), piece);
+        commit_bytes(writer, piece * sizeof(Sample));
+        codes += piece;
+        count -= piece;
+    }
+    return !writer.failed;
+}
+
+bool write_decoded(ByteWriter& writer, Form form, const Code* codes, std::size_t count, Sample* samples)
+{
+    if (form == Form::binary) {
+        return write_decoded_samples(writer, codes, count, samples);
+    }
+    decode_codes(codes, samples, count);
+    return write_sample_form(writer, form, samples, count);
+}
+
+bool write_encoded(ByteWriter& writer, Form form, const Sample* samples, std::size_t count, Code* codes)
+{
+    if (form == Form::binary) {
+        return write_encoded_codes(writer, samples, count);
+    }
+    encode_samples(samples, codes, count);
+    return write_text_codes(writer, codes, count);
+}
+
 PassResult finish_pass(ByteWriter& writer, PassResult result)
 {
     if (!flush_byte_writer(writer)) {
@@ -251,14 +313,13 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
             count -= count % 2; // the pair in progress is not completed
         }
         samples_from_little_endian(samples, count);
-        encode_samples(samples, codes, count);
         PassResult result = result_with(PassStatus::complete);
         if (read_failed) {
             result = result_with(PassStatus::read_error);
         } else if (short_read && got % 2 != 0) {
             result = result_with(PassStatus::half_sample);
         }
-        if (!write_code_form(writer, destination_form, codes, count)) {
+        if (!write_encoded(writer, destination_form, samples, count, codes)) {
             return noting_container(write_failed_with(result), container);
         }
         if (short_read) {
@@ -279,10 +340,9 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, Form 
         // Blocks hold an even number of values, so an odd count here is a
         // pair in progress, which is not written when the text is bad.
         const std::size_t count = stopped_early ? batch.count - batch.count % 2 : batch.count;
-        // The words are the samples' bits; a signed view of them is no copy.
-        encode_samples(reinterpret_cast<const Sample*>(words), codes, count);
         const PassResult result = result_of_text(batch.stop, reader);
-        if (!write_code_form(writer, destination_form, codes, count)) {
+        // The words are the samples' bits; a signed view of them is no copy.
+        if (!write_encoded(writer, destination_form, reinterpret_cast<const Sample*>(words), count, codes)) {
             return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
@@ -301,9 +361,8 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form 
         // The pair in progress is not completed; a lone last code at the
         // end of the source is decoded alone.
         const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
-        decode_codes(codes, samples, count);
         const PassResult result = result_with(read_failed ? PassStatus::read_error : PassStatus::complete);
-        if (!write_sample_form(writer, destination_form, samples, count)) {
+        if (!write_decoded(writer, destination_form, codes, count, samples)) {
             return write_failed_with(result);
         }
         if (read.end != io::ReadEnd::complete) {
@@ -332,9 +391,8 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form de
                 codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
             }
         }
-        decode_codes(pairs, samples, 2 * batch.count);
         const PassResult result = result_of_text(batch.stop, reader);
-        if (!write_sample_form(writer, destination_form, samples, 2 * batch.count)) {
+        if (!write_decoded(writer, destination_form, pairs, 2 * batch.count, samples)) {
             return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {

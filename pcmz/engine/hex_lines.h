@@ -61,6 +61,7 @@ unsigned char* format_portable(const unsigned char* little_endian_words, std::si
 
 #if PCMZ_HAS_SIMD_HEX_LINES
 using pcmz::variants::avx2_runs_here;
+using pcmz::variants::avx512_runs_here;
 using pcmz::variants::ssse3_runs_here;
 
 // Sixteen lines a step. Only where ssse3_runs_here().
@@ -70,6 +71,11 @@ unsigned char* format_ssse3(const unsigned char* little_endian_words, std::size_
 // Thirty-two lines a step, two groups of sixteen side by side in the two
 // halves of each register. Only where avx2_runs_here().
 std::size_t parse_avx2(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+
+// Sixty-four lines at a time, then the AVX2 build. Only where
+// avx512_runs_here() (AVX-512 F, BW and VBMI) and avx2_runs_here().
+std::size_t parse_avx512(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+unsigned char* format_avx512(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
 #endif
 
 } // namespace variants

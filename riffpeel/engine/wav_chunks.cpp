@@ -358,9 +358,11 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
 }
 
 CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
-                           BlockBuffer& buffer, PastTheData past)
+                           BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before)
 {
-    CopyResult result = copy_data_bytes(source, destination, location.data_size, buffer);
+    const std::uint64_t rest = location.data_size == data_to_end ? data_to_end : location.data_size - moved_before;
+    CopyResult result = copy_data_bytes(source, destination, rest, buffer);
+    result.copied += moved_before;
     // A source that ended inside the data has nothing after it, and must
     // not be read again.
     if (result.status != CopyStatus::complete || location.data_size == data_to_end ||

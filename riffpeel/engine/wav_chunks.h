@@ -149,9 +149,11 @@ enum class PastTheData {
 // shows), they are audio and are copied too, to the end. Otherwise the
 // declared size is copied, and with PastTheData::counted the rest of the
 // source is read and, when it is not a chain of whole chunks, counted in
-// left_over: the sign of sizes that wrapped around 4 GiB.
+// left_over: the sign of sizes that wrapped around 4 GiB. `moved_before`
+// bytes of the data were already moved to the destination another way (the
+// kernel's copy), and the source stands past them; they count as copied.
 [[nodiscard]] CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
-                                         BlockBuffer& buffer, PastTheData past);
+                                         BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before = 0);
 
 } // namespace riffpeel
 
