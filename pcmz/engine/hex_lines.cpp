@@ -487,7 +487,6 @@ __attribute__((target("avx2"))) std::size_t parse_avx2(const unsigned char* text
     return lines;
 }
 
-
 PCMZ_AVX512_TARGET std::size_t parse_avx512(const unsigned char* text, std::size_t bytes, std::uint16_t* words,
                                             std::size_t capacity)
 {
