@@ -136,7 +136,8 @@ copy_with_cat() { cat "$1" > "$2"; }
 # name, target (times the floor; - for none), source, then the command
 # with OUT where its destination goes. The targets: binary to binary within
 # 1.15 times the floor, a text side within 1.35, and riffpeel, which copies
-# inside the kernel, under the floor's 0.8.
+# no byte it need not (inside the kernel where that is the faster), under
+# the floor's 0.8.
 jobs=(
     "pcmz_e_b->b 1.15 samples.raw PCMZ e b samples.raw b OUT"
     "pcmz_e_b->t 1.35 samples.raw PCMZ e b samples.raw t OUT"

@@ -87,22 +87,9 @@ constexpr std::array<Shuffle, text_registers> make_line_feeds()
     return feeds;
 }
 
-// Bit i set where byte i of text register k must be a line feed.
-constexpr std::array<unsigned, text_registers> make_line_feed_bits()
-{
-    std::array<unsigned, text_registers> bits{};
-    for (std::size_t k = 0; k < text_registers; ++k) {
-        for (unsigned i = 0; i < 16; ++i) {
-            bits[k] |= (16 * k + i) % line_bytes == 4 ? 1U << i : 0U;
-        }
-    }
-    return bits;
-}
-
 constexpr auto gather = make_gather();
 constexpr auto spread = make_spread();
 constexpr auto line_feeds = make_line_feeds();
-constexpr auto line_feed_bits = make_line_feed_bits();
 constexpr char upper_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
 template <typename T> __m128i load(const T* from)
