@@ -152,6 +152,8 @@ enum class PastTheData {
 // left_over: the sign of sizes that wrapped around 4 GiB. `moved_before`
 // bytes of the data were already moved to the destination another way (the
 // kernel's copy), and the source stands past them; they count as copied.
+// The destination is flushed once the data is copied, before the rest of
+// the source is read, and its flush checked as a write.
 [[nodiscard]] CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
                                          BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before = 0);
 
