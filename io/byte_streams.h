@@ -37,6 +37,13 @@ protected:
     ~ByteSource() = default;
 };
 
+// The size of the writes a sink is best handed. The programs' file sink
+// (platform/file_streams.h) writes whole blocks of it, each but the last at
+// a multiple of it, and passes a write of whole blocks straight to the
+// system when it holds nothing back: a writer that hands it whole blocks
+// costs no copy on the way, one that hands it anything else is gathered.
+inline constexpr std::size_t sink_block_bytes = std::size_t{1024} * 1024;
+
 class ByteSink {
 public:
     // Writes all `count` bytes; false if the destination takes fewer.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/file_streams.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/system_files.h"
 
@@ -12,6 +15,10 @@ namespace {
 // A write that reports success without writing anything would otherwise be
 // retried for ever.
 constexpr int no_progress_error = EIO;
+
+// Linux moves at most 2 GiB less a page in one write: a call asked for no
+// more than whole blocks below that keeps the next call on a block.
+constexpr std::size_t largest_write = std::size_t{1} << 30U;
 
 } // namespace
 
@@ -41,33 +48,77 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
     }
 }
 
-FileSink::FileSink(const OwnedFile& file) : descriptor_(file.descriptor)
+SinkBlock allocate_sink_block()
+{
+    return SinkBlock(static_cast<unsigned char*>(io::allocate_block(io::sink_block_bytes)));
+}
+
+FileSink::FileSink(const OwnedFile& file, SinkBlock block, WriteCall write)
+    : descriptor_(file.descriptor), block_(std::move(block)), write_(write != nullptr ? write : system_files::write)
 {
     system_files::raise_pipe_buffer(file);
 }
 
-bool FileSink::write_all(const void* bytes, std::size_t count)
+bool FileSink::write_out(const unsigned char* bytes, std::size_t count)
 {
-    const auto* from = static_cast<const unsigned char*>(bytes);
     while (count > 0) {
-        const std::int64_t written = system_files::write(descriptor_, from, count);
+        const std::int64_t written = write_(descriptor_, bytes, std::min(count, largest_write));
         if (written > 0) {
-            from += written;
+            bytes += written;
             count -= static_cast<std::size_t>(written);
-        } else if (written == 0) {
-            error_ = no_progress_error;
-            return false;
-        } else if (errno != EINTR) {
-            error_ = errno;
+        } else if (written == 0 || errno != EINTR) {
+            failed_ = true;
+            error_ = written == 0 ? no_progress_error : errno;
+            carried_ = 0;
             return false;
         }
     }
     return true;
 }
 
+bool FileSink::write_all(const void* bytes, std::size_t count)
+{
+    if (failed_) {
+        return false;
+    }
+    if (count == 0) {
+        return true;
+    }
+    constexpr std::size_t block = io::sink_block_bytes;
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    if (carried_ > 0) {
+        const std::size_t taken = std::min(count, block - carried_);
+        std::memcpy(block_.get() + carried_, from, taken);
+        carried_ += taken;
+        from += taken;
+        count -= taken;
+        if (carried_ < block) {
+            return true;
+        }
+        carried_ = 0;
+        if (!write_out(block_.get(), block)) {
+            return false;
+        }
+    }
+    const std::size_t whole = count - count % block;
+    if (whole > 0 && !write_out(from, whole)) {
+        return false;
+    }
+    carried_ = count - whole;
+    if (carried_ > 0) {
+        std::memcpy(block_.get(), from + whole, carried_);
+    }
+    return true;
+}
+
 bool FileSink::flush()
 {
-    return true;
+    if (failed_) {
+        return false;
+    }
+    const std::size_t carried = carried_;
+    carried_ = 0;
+    return write_out(block_.get(), carried);
 }
 
 } // namespace platform

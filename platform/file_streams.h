@@ -5,7 +5,9 @@
 #define PLATFORM_FILE_STREAMS_H
 
 #include <cstddef>
+#include <cstdint>
 
+#include "io/block_memory.h"
 #include "io/byte_streams.h"
 #include "platform/open_files.h"
 
@@ -27,18 +29,44 @@ private:
     int error_ = 0;
 };
 
-// The programs' byte sink, written as the source is read. It holds nothing
-// back: each block goes to the system as it is given.
+// The memory a FileSink gathers into: one block of io::sink_block_bytes,
+// page-aligned, allocated before the destination is opened, so that memory
+// too short for it never truncates a destination. Empty when memory is
+// short.
+using SinkBlock = io::OwnedBlock<unsigned char[]>;
+[[nodiscard]] SinkBlock allocate_sink_block();
+
+// The call a sink writes with, as system_files::write: the bytes it moved, 0,
+// or -1 with errno set. Tests give their own to see the calls.
+using WriteCall = std::int64_t (*)(int descriptor, const void* bytes, std::size_t count);
+
+// The programs' byte sink. Every write it makes but the last is whole blocks
+// of io::sink_block_bytes, so every one starts at a multiple of the block
+// from where the sink started: whole pages, in calls large enough that the
+// system's cost per call is small, whatever sizes the program hands it. A
+// write of whole blocks while it holds nothing back goes straight from the
+// caller's bytes; anything else is gathered in its block first, and what is
+// short of a block is carried over to the next write or to flush().
 class FileSink final : public io::ByteSink {
 public:
-    explicit FileSink(const OwnedFile& file);
-    // False if a write fails or makes no progress.
+    // `block` from allocate_sink_block; `write` null for the system's.
+    FileSink(const OwnedFile& file, SinkBlock block, WriteCall write = nullptr);
+    // False if a write fails or makes no progress; once one has, every
+    // later call is false and writes nothing.
     bool write_all(const void* bytes, std::size_t count) override;
+    // Writes what is carried over.
     bool flush() override;
+    // The system's error number of the write that failed.
     [[nodiscard]] int error() const { return error_; }
 
 private:
+    bool write_out(const unsigned char* bytes, std::size_t count);
+
     int descriptor_;
+    SinkBlock block_;
+    WriteCall write_;
+    std::size_t carried_ = 0;
+    bool failed_ = false;
     int error_ = 0;
 };
 

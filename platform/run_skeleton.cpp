@@ -42,13 +42,13 @@ void note_destination_opened(FilesOutcome& files, const OpenResult& opened)
 }
 
 void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSource& source_bytes, OwnedFile& source,
-                         const FileSink& destination_bytes, OwnedFile& destination)
+                         FileSink& destination_bytes, OwnedFile& destination)
 {
     files.source = end.source;
     if (end.source == SourceEnd::read_error) {
         files.source_error = source_bytes.error();
     }
-    if (end.write_failed) {
+    if (end.write_failed || !destination_bytes.flush()) {
         files.destination = DestinationFault::write_error;
         files.destination_error = destination_bytes.error();
     }

@@ -7,6 +7,7 @@
 #define PLATFORM_RUN_SKELETON_H
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/exit_status.h"
 #include "platform/file_streams.h"
@@ -44,11 +45,13 @@ struct PassEnd {
 // the destination to be the source before opening it).
 void note_destination_opened(FilesOutcome& files, const OpenResult& opened);
 
-// Notes how the pass ended, then closes both files: a failed close of the
-// destination is a write error where nothing failed before; a source is only
-// read, and how its close ends changes nothing.
+// Notes how the pass ended, flushes the destination's sink (which a pass
+// has flushed itself, so that this writes nothing) and closes both files: a
+// failed flush or close of the destination is a write error where nothing
+// failed before; a source is only read, and how its close ends changes
+// nothing.
 void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSource& source_bytes, OwnedFile& source,
-                         const FileSink& destination_bytes, OwnedFile& destination);
+                         FileSink& destination_bytes, OwnedFile& destination);
 
 // `Program` gives the steps that differ:
 //   bool allocate()                                  its buffers, before any file is opened
@@ -56,11 +59,13 @@ void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSour
 //   PassEnd pass(const OwnedFile& source, const OwnedFile& destination, FileSource&, FileSink&)
 //                                                    the pass itself
 // A source that before_destination refuses never creates or truncates the
-// destination; nor does memory too short for the buffers.
+// destination; nor does memory too short for the buffers, the program's or
+// the destination sink's block.
 template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths& paths, Program& program)
 {
     FilesOutcome files;
-    if (!program.allocate()) {
+    SinkBlock sink_block = allocate_sink_block();
+    if (!sink_block || !program.allocate()) {
         files.destination = DestinationFault::no_memory;
         files.destination_error = ENOMEM;
         return files;
@@ -88,7 +93,7 @@ template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths&
     if (files.destination != DestinationFault::none) {
         return files;
     }
-    FileSink destination_bytes(destination);
+    FileSink destination_bytes(destination, std::move(sink_block));
     const PassEnd end = program.pass(source, destination, source_bytes, destination_bytes);
     note_pass_and_close(files, end, source_bytes, source, destination_bytes, destination);
     return files;

@@ -10,6 +10,9 @@
 //                other one, as signals arriving now and then do (default 1)
 //   FAULT_REFUSE copy_file_range, splice, or both with a comma: refused
 //                every time with ENOSYS, as by a system without them
+//   FAULT_WRITE_LOG a file to note each write in, a line "offset size" of
+//                where the descriptor stood and what the call asked for
+//                (offset -1 where the descriptor has none)
 // A copy call that goes through moves at most copy_piece_bytes, as a busy
 // system may, so that a small file takes several and a fault can come
 // halfway.
@@ -119,6 +122,26 @@ int open_next(const char* name, const char* path, int flags, mode_t mode)
     return next<int (*)(const char*, int, ...)>(name)(path, flags, mode);
 }
 
+// Opened on the first write it notes, by the C library's own open, so that
+// it is no file of the program's.
+void note_write(int descriptor, size_t count)
+{
+    const char* path = std::getenv("FAULT_WRITE_LOG");
+    static int log = -1;
+    if (path == nullptr || descriptor == log) {
+        return;
+    }
+    if (log < 0) {
+        log = next<int (*)(const char*, int, ...)>("open")(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    char line[64];
+    const int length =
+        std::snprintf(line, sizeof line, "%lld %zu\n", static_cast<long long>(lseek(descriptor, 0, SEEK_CUR)), count);
+    if (log >= 0 && length > 0) {
+        static_cast<void>(next<ssize_t (*)(int, const void*, size_t)>("write")(log, line, static_cast<size_t>(length)));
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -138,6 +161,9 @@ ssize_t read(int descriptor, void* bytes, size_t count)
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 ssize_t write(int descriptor, const void* bytes, size_t count)
 {
+    if (descriptor > 2) {
+        note_write(descriptor, count);
+    }
     if (descriptor > 2 && strikes("write")) {
         errno = fault().error;
         return fault().error == 0 ? 0 : -1;

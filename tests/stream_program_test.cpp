@@ -498,6 +498,57 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
     }
 }
 
+// Both programs write their destination in whole 1 MiB blocks, each but
+// the last at a multiple of the block, whatever the form: riffpeel's copy
+// through its buffer (the kernel's refused) and pcmz's text, whose lines
+// do not fill a block evenly, as much as its binary codes.
+TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
+{
+    constexpr std::uint64_t block = std::uint64_t{1} << 20U;
+    std::string big;
+    for (unsigned i = 0; big.size() < 3 * block + 1234; ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        big.push_back(static_cast<char>(word & 0xFFU));
+        big.push_back(static_cast<char>(word >> 8U));
+    }
+    write_file(dir / "big.raw", big);
+    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
+    const struct {
+        std::string before; // the shell's words before the program
+        std::string command;
+    } cases[] = {
+        {"", pcmz({"e", "b", "big.raw", "b", "out"})},
+        {"", pcmz({"e", "b", "big.raw", "t", "out"})},
+        {"", pcmz({"d", "b", "big.raw", "t", "out"})},
+        {"", pcmz({"d", "b", "big.raw", "b", "out"})},
+        {"", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"big.wav", "out"})},
+        {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"})},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "writes");
+        const ProgramRun run = shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault("none", 0, 0, 1, c.command));
+        ASSERT_EQ(run.status, 0) << c.command;
+        std::istringstream lines(read_file(dir / "writes"));
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+        while (lines >> offset >> size) {
+            writes.emplace_back(offset, size);
+        }
+        ASSERT_FALSE(writes.empty()) << c.command;
+        std::uint64_t expected_offset = 0;
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            EXPECT_EQ(writes[i].first, expected_offset) << c.command << ", write " << i;
+            if (i + 1 < writes.size()) {
+                EXPECT_EQ(writes[i].second % block, 0U) << c.command << ", write " << i;
+            }
+            expected_offset += writes[i].second;
+        }
+        EXPECT_EQ(expected_offset, fs::file_size(dir / "out")) << c.command;
+        EXPECT_GE(writes.size(), 2U) << c.command;
+    }
+}
+
 // A read failing inside a pair: the pair in progress is never written, in
 // any form; when writing fails as well, both faults are said.
 TEST_F(Streams, ReadErrorInsideAPairWritesNoHalfPair)

@@ -17,11 +17,12 @@ struct ByteWriter {
     bool failed = false;
 };
 
-// Every write but the last is this size, and so starts at a multiple of it:
-// whole pages, in calls large enough that the system's cost per call is
-// small. The buffer has a piece's room past it, so that the piece that
-// crosses the end can be written in place and carried over.
-inline constexpr std::size_t writer_block_bytes = std::size_t{1024} * 1024;
+// The writer hands the sink its bytes a block at a time, the size a sink is
+// best handed: the file sink passes each straight to the system, with no
+// copy, and the writes' sizes and places are the sink's to choose. The
+// buffer has a piece's room past the block, so that the piece that crosses
+// its end can be formatted in place and carried over.
+inline constexpr std::size_t writer_block_bytes = io::sink_block_bytes;
 inline constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
 inline constexpr std::size_t writer_buffer_bytes = writer_block_bytes + writer_piece_bytes;
 

@@ -192,6 +192,20 @@ bool write_block(io::ByteSink& destination, const unsigned char* bytes, std::siz
     return true;
 }
 
+// Hands on what the destination holds back; a failure is a write error,
+// said with the source's read error where there is one.
+bool flushed(io::ByteSink& destination, CopyResult& result)
+{
+    if (destination.flush()) {
+        return true;
+    }
+    if (result.status != CopyStatus::read_error) {
+        result.status = CopyStatus::write_error;
+    }
+    result.write_failed = true;
+    return false;
+}
+
 // Past sox's placeholder size: one buffer of what follows shows whether it
 // is the file's last chunks or more of the stream's audio.
 void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, std::uint64_t data_size,
@@ -365,14 +379,18 @@ CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, co
     result.copied += moved_before;
     // A source that ended inside the data has nothing after it, and must
     // not be read again.
-    if (result.status != CopyStatus::complete || location.data_size == data_to_end ||
-        result.copied < location.data_size) {
-        return result;
+    if (result.status == CopyStatus::complete && location.data_size != data_to_end &&
+        result.copied >= location.data_size) {
+        if (location.stream_placeholder) {
+            copy_past_placeholder(source, destination, location.data_size, buffer, result);
+        } else if (past == PastTheData::counted && flushed(destination, result)) {
+            // The data is written out before the rest is read: a
+            // destination that fails stops the run there, as a write does.
+            result.left_over = count_left_over(source, location.data_size, buffer);
+        }
     }
-    if (location.stream_placeholder) {
-        copy_past_placeholder(source, destination, location.data_size, buffer, result);
-    } else if (past == PastTheData::counted) {
-        result.left_over = count_left_over(source, location.data_size, buffer);
+    if (!result.write_failed) {
+        static_cast<void>(flushed(destination, result));
     }
     return result;
 }

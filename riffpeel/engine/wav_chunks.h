@@ -89,13 +89,14 @@ inline constexpr std::uint64_t stream_placeholder_size(std::uint16_t block_align
 }
 
 // The size of the buffer that the walk skips through and the copy moves data
-// through, and so of every read and write the copy asks for; the programs'
-// files pass them straight to the system. Large enough that the system calls
-// cost little next to copying the bytes.
-inline constexpr std::size_t copy_block_bytes = std::size_t{512} * 1024;
+// through, and so of every read and write the copy asks for: a sink's block,
+// which the file sink passes straight to the system. Half of it took the
+// file sink a copy to gather each block, and the copy from file to file a
+// sixth longer.
+inline constexpr std::size_t copy_block_bytes = io::sink_block_bytes;
 
-// The walk's and the copy's one buffer, allocated once per run: half a
-// megabyte is too much for the stacks of some systems.
+// The walk's and the copy's one buffer, allocated once per run: a megabyte
+// is too much for the stacks of some systems.
 struct BlockBuffer {
     io::OwnedBlock<unsigned char[]> bytes;
     std::size_t size = 0;
@@ -152,6 +153,8 @@ enum class PastTheData {
 // left_over: the sign of sizes that wrapped around 4 GiB. `moved_before`
 // bytes of the data were already moved to the destination another way (the
 // kernel's copy), and the source stands past them; they count as copied.
+// The destination is flushed once the data is copied, before the rest of
+// the source is read, and its flush checked as a write.
 [[nodiscard]] CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
                                          BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before = 0);
 
