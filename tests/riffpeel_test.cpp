@@ -171,7 +171,8 @@ TEST(FindDataChunk, WalksToTheDataChunkOfEveryLayout)
             EXPECT_EQ(result.copied, c.copied.size()) << c.name;
             EXPECT_EQ(destination.bytes(), c.copied) << c.name;
             // The offset that riffpeel's tail command is built from.
-            EXPECT_EQ(c.file.compare(location.data_offset, c.copied.size(), c.copied), 0) << c.name;
+            EXPECT_EQ(c.file.compare(static_cast<std::size_t>(location.data_offset), c.copied.size(), c.copied), 0)
+                << c.name;
         }
     }
 }
