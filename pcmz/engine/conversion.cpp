@@ -60,38 +60,38 @@ inline unsigned char* put_code_pair_line(unsigned char* out, Code first, Code se
 
 constexpr std::size_t piece_bytes = writer_piece_bytes;
 
-bool write_binary_codes(ByteWriter& writer, const Code* codes, std::size_t count)
+// Hands `count` values to the writer a piece at a time, `unit_bytes` each:
+// `put(out, first, values)` writes values [first, first + values) at `out`.
+template <typename Put> bool write_in_pieces(ByteWriter& writer, std::size_t count, std::size_t unit_bytes, Put put)
 {
-    while (count > 0) {
-        const std::size_t piece = count < piece_bytes ? count : piece_bytes;
-        unsigned char* out = reserve_bytes(writer, piece);
+    const std::size_t per_piece = piece_bytes / unit_bytes;
+    for (std::size_t first = 0; first < count;) {
+        const std::size_t piece = std::min(count - first, per_piece);
+        unsigned char* out = reserve_bytes(writer, piece * unit_bytes);
         if (out == nullptr) {
             return false;
         }
-        std::memcpy(out, codes, piece);
-        commit_bytes(writer, piece);
-        codes += piece;
-        count -= piece;
+        put(out, first, piece);
+        commit_bytes(writer, piece * unit_bytes);
+        first += piece;
     }
     return !writer.failed;
+}
+
+bool write_binary_codes(ByteWriter& writer, const Code* codes, std::size_t count)
+{
+    return write_in_pieces(writer, count, 1, [codes](unsigned char* out, std::size_t first, std::size_t piece) {
+        std::memcpy(out, codes + first, piece);
+    });
 }
 
 // Binary codes are encoded straight into the writer's block: a block of
 // codes that was copied there afterwards cost a pass over it each time.
 bool write_encoded_codes(ByteWriter& writer, const Sample* samples, std::size_t count)
 {
-    while (count > 0) {
-        const std::size_t piece = count < piece_bytes ? count : piece_bytes;
-        unsigned char* out = reserve_bytes(writer, piece);
-        if (out == nullptr) {
-            return false;
-        }
-        encode_samples(samples, out, piece);
-        commit_bytes(writer, piece);
-        samples += piece;
-        count -= piece;
-    }
-    return !writer.failed;
+    return write_in_pieces(writer, count, 1, [samples](unsigned char* out, std::size_t first, std::size_t piece) {
+        encode_samples(samples + first, out, piece);
+    });
 }
 
 // `count` is even except for the last block of a source with an odd number
@@ -162,25 +162,16 @@ bool write_code_form(ByteWriter& writer, Form form, const Code* codes, std::size
 
 bool write_sample_form(ByteWriter& writer, Form form, const Sample* samples, std::size_t count)
 {
-    const bool binary = form == Form::binary;
-    const std::size_t unit = binary ? sizeof(Sample) : text_sample_bytes;
-    const std::size_t per_piece = piece_bytes / unit;
-    while (count > 0) {
-        const std::size_t piece = std::min(count, per_piece);
-        unsigned char* out = reserve_bytes(writer, piece * unit);
-        if (out == nullptr) {
-            return false;
-        }
-        if (binary) {
-            put_little_endian_samples(out, samples, piece);
-        } else {
-            put_sample_lines(out, samples, piece);
-        }
-        commit_bytes(writer, piece * unit);
-        samples += piece;
-        count -= piece;
+    if (form == Form::binary) {
+        return write_in_pieces(writer, count, sizeof(Sample),
+                               [samples](unsigned char* out, std::size_t first, std::size_t piece) {
+                                   put_little_endian_samples(out, samples + first, piece);
+                               });
     }
-    return !writer.failed;
+    return write_in_pieces(writer, count, text_sample_bytes,
+                           [samples](unsigned char* out, std::size_t first, std::size_t piece) {
+                               put_sample_lines(out, samples + first, piece);
+                           });
 }
 
 void samples_from_little_endian(Sample* samples, std::size_t count)
@@ -206,19 +197,10 @@ bool write_decoded_samples(ByteWriter& writer, const Code* codes, std::size_t co
         decode_codes(codes, samples, count);
         return write_sample_form(writer, Form::binary, samples, count);
     }
-    constexpr std::size_t per_piece = piece_bytes / sizeof(Sample);
-    while (count > 0) {
-        const std::size_t piece = std::min(count, per_piece);
-        unsigned char* out = reserve_bytes(writer, piece * sizeof(Sample));
-        if (out == nullptr) {
-            return false;
-        }
-        decode_codes(codes, reinterpret_cast<Sample*>(out), piece);
-        commit_bytes(writer, piece * sizeof(Sample));
-        codes += piece;
-        count -= piece;
-    }
-    return !writer.failed;
+    return write_in_pieces(writer, count, sizeof(Sample),
+                           [codes](unsigned char* out, std::size_t first, std::size_t piece) {
+                               decode_codes(codes + first, reinterpret_cast<Sample*>(out), piece);
+                           });
 }
 
 bool write_decoded(ByteWriter& writer, Form form, const Code* codes, std::size_t count, Sample* samples)
