@@ -14,8 +14,6 @@ if ! [ -x "$server" ]; then
 fi
 if [ -n "$server" ] && [ -n "${WINEPREFIX:-}" ]; then
     mkdir -p "$WINEPREFIX"
-    # Its own streams, not ours: a server holding the caller's pipe open
-    # would keep whoever reads it (a test listing) waiting for a minute.
-    "$server" -p60 < /dev/null > /dev/null 2>&1 || true
+    "$server" -p60 2> /dev/null || true
 fi
 exec "$@"
