@@ -31,5 +31,5 @@ if(PCMZ_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR
         ${CMAKE_COMMAND} -E env
         WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDLLOVERRIDES=mscoree,mshtml=
-        sh ${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh ${PCMZ_WINE})
+        ${PCMZ_WINE})
 endif()
