@@ -93,7 +93,7 @@ template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths&
     if (files.destination != DestinationFault::none) {
         return files;
     }
-    FileSink destination_bytes(destination, std::move(sink_block));
+    FileSink destination_bytes(destination, std::move(sink_block), nullptr, Writing::behind);
     const PassEnd end = program.pass(source, destination, source_bytes, destination_bytes);
     note_pass_and_close(files, end, source_bytes, source, destination_bytes, destination);
     return files;

@@ -54,11 +54,22 @@ std::int64_t fake_write(int /*descriptor*/, const void* bytes, std::size_t count
     return static_cast<std::int64_t>(taken);
 }
 
+constexpr platform::Writing both_ways[] = {platform::Writing::in_line, platform::Writing::behind};
+
+const char* name_of(platform::Writing writing)
+{
+    return writing == platform::Writing::in_line ? "in line" : "behind";
+}
+
 struct SinkUnderTest {
     platform::OwnedFile file; // open on nothing: the fake takes the writes
     platform::FileSink sink;
 
-    SinkUnderTest() : sink(file, platform::allocate_sink_block(), fake_write) { fake = FakeFile{}; }
+    explicit SinkUnderTest(platform::Writing writing = platform::Writing::in_line)
+        : sink(file, platform::allocate_sink_block(), fake_write, writing)
+    {
+        fake = FakeFile{};
+    }
 };
 
 std::string pattern(std::size_t count, std::size_t start)
@@ -71,8 +82,10 @@ std::string pattern(std::size_t count, std::size_t start)
 }
 
 // Whatever sizes it is handed, the sink writes the same bytes, every call
-// but the last whole blocks at a multiple of the block; a whole block
-// handed while nothing is carried goes from the caller's own bytes.
+// but the last whole blocks at a multiple of the block, in line and behind;
+// in line, a whole block handed while nothing is carried goes from the
+// caller's own bytes, and behind, never (they are the caller's again when
+// write_all returns).
 TEST(FileSink, WritesWholeBlocksAtMultiplesOfABlockUntilTheLast)
 {
     const struct {
@@ -90,35 +103,38 @@ TEST(FileSink, WritesWholeBlocksAtMultiplesOfABlockUntilTheLast)
         {"nothing", {}, 0},
     };
     for (const auto& c : cases) {
-        SinkUnderTest under;
-        std::string handed;
-        std::vector<const void*> pointers;
-        std::vector<std::string> pieces;
-        for (const std::size_t size : c.writes) {
-            pieces.push_back(pattern(size, handed.size()));
-            handed += pieces.back();
-            ASSERT_TRUE(under.sink.write_all(pieces.back().data(), size)) << c.name;
-        }
-        ASSERT_TRUE(under.sink.flush()) << c.name;
-        EXPECT_TRUE(fake.written == handed) << c.name;
-        std::size_t straight = 0;
-        for (std::size_t i = 0; i < fake.calls.size(); ++i) {
-            const Call& call = fake.calls[i];
-            EXPECT_EQ(call.offset % block, 0U) << c.name << ", call " << i;
-            if (i + 1 < fake.calls.size()) {
-                EXPECT_EQ(call.size % block, 0U) << c.name << ", call " << i;
+        for (const platform::Writing writing : both_ways) {
+            SCOPED_TRACE(name_of(writing));
+            SinkUnderTest under(writing);
+            std::string handed;
+            std::vector<const void*> pointers;
+            std::vector<std::string> pieces;
+            for (const std::size_t size : c.writes) {
+                pieces.push_back(pattern(size, handed.size()));
+                handed += pieces.back();
+                ASSERT_TRUE(under.sink.write_all(pieces.back().data(), size)) << c.name;
             }
-            const auto* from = static_cast<const char*>(call.bytes);
-            for (const std::string& piece : pieces) {
-                if (!piece.empty() && from >= piece.data() && from < piece.data() + piece.size()) {
-                    ++straight;
+            ASSERT_TRUE(under.sink.flush()) << c.name;
+            EXPECT_TRUE(fake.written == handed) << c.name;
+            std::size_t straight = 0;
+            for (std::size_t i = 0; i < fake.calls.size(); ++i) {
+                const Call& call = fake.calls[i];
+                EXPECT_EQ(call.offset % block, 0U) << c.name << ", call " << i;
+                if (i + 1 < fake.calls.size()) {
+                    EXPECT_EQ(call.size % block, 0U) << c.name << ", call " << i;
+                }
+                const auto* from = static_cast<const char*>(call.bytes);
+                for (const std::string& piece : pieces) {
+                    if (!piece.empty() && from >= piece.data() && from < piece.data() + piece.size()) {
+                        ++straight;
+                    }
                 }
             }
+            EXPECT_EQ(straight, writing == platform::Writing::in_line ? c.straight : 0) << c.name;
+            // As few calls as whole blocks allow: one per block gathered, one
+            // per run of blocks handed whole, one for the tail.
+            EXPECT_LE(fake.calls.size(), handed.size() / block + 1) << c.name;
         }
-        EXPECT_EQ(straight, c.straight) << c.name;
-        // As few calls as whole blocks allow: one per block gathered, one
-        // per run of blocks handed whole, one for the tail.
-        EXPECT_LE(fake.calls.size(), handed.size() / block + 1) << c.name;
     }
 }
 
@@ -143,13 +159,16 @@ TEST(FileSink, CarriesWhatIsShortOfABlockToTheFlush)
 
 // An interrupted call is made again and a call that takes part of its
 // bytes is followed by one for the rest, with nothing lost; a call that
-// fails or makes no progress fails the write or the flush it belongs to,
-// its error kept, and every call after it fails without writing.
+// fails or makes no progress fails the write or the flush it belongs to
+// (written behind, the first call after it: the next block's hand-over or
+// the flush), its error kept, and every call after it fails without
+// writing.
 TEST(FileSink, FailuresAreKeptAndEndTheWriting)
 {
     const std::string bytes = pattern(3 * block + 100, 0);
-    {
-        SinkUnderTest under;
+    for (const platform::Writing writing : both_ways) {
+        SCOPED_TRACE(name_of(writing));
+        SinkUnderTest under(writing);
         fake.interrupted_call = 0;
         fake.partial_call = 2;
         ASSERT_TRUE(under.sink.write_all(bytes.data(), 50));
@@ -171,20 +190,23 @@ TEST(FileSink, FailuresAreKeptAndEndTheWriting)
         {"the flush", 2, EPIPE, EPIPE, false},
     };
     for (const auto& c : cases) {
-        SinkUnderTest under;
-        fake.failing_call = c.failing_call;
-        fake.error = c.error;
-        const bool written =
-            under.sink.write_all(bytes.data(), 50) && under.sink.write_all(bytes.data() + 50, bytes.size() - 50);
-        EXPECT_EQ(written, !c.write_fails) << c.name;
-        EXPECT_FALSE(under.sink.flush()) << c.name;
-        EXPECT_EQ(under.sink.error(), c.kept) << c.name;
-        const std::size_t calls = fake.calls.size();
-        EXPECT_EQ(calls, c.failing_call + 1) << c.name;
-        EXPECT_FALSE(under.sink.write_all(bytes.data(), block)) << c.name;
-        EXPECT_FALSE(under.sink.flush()) << c.name;
-        EXPECT_EQ(fake.calls.size(), calls) << c.name;
-        EXPECT_EQ(under.sink.error(), c.kept) << c.name;
+        for (const platform::Writing writing : both_ways) {
+            SCOPED_TRACE(name_of(writing));
+            SinkUnderTest under(writing);
+            fake.failing_call = c.failing_call;
+            fake.error = c.error;
+            const bool written =
+                under.sink.write_all(bytes.data(), 50) && under.sink.write_all(bytes.data() + 50, bytes.size() - 50);
+            EXPECT_EQ(written, !c.write_fails) << c.name;
+            EXPECT_FALSE(under.sink.flush()) << c.name;
+            EXPECT_EQ(under.sink.error(), c.kept) << c.name;
+            const std::size_t calls = fake.calls.size();
+            EXPECT_EQ(calls, c.failing_call + 1) << c.name;
+            EXPECT_FALSE(under.sink.write_all(bytes.data(), block)) << c.name;
+            EXPECT_FALSE(under.sink.flush()) << c.name;
+            EXPECT_EQ(fake.calls.size(), calls) << c.name;
+            EXPECT_EQ(under.sink.error(), c.kept) << c.name;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -513,21 +514,35 @@ TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
     }
     write_file(dir / "big.raw", big);
     write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
+    // The writes are made behind the conversion, on a thread of their own;
+    // where none can be started (pthread_create failing), in line: the same
+    // writes, the same bytes.
     const struct {
         std::string before; // the shell's words before the program
         std::string command;
+        const char* failing = "none";
     } cases[] = {
         {"", pcmz({"e", "b", "big.raw", "b", "out"})},
+        {"", pcmz({"e", "b", "big.raw", "b", "out"}), "pthread_create"},
         {"", pcmz({"e", "b", "big.raw", "t", "out"})},
         {"", pcmz({"d", "b", "big.raw", "t", "out"})},
+        {"", pcmz({"d", "b", "big.raw", "t", "out"}), "pthread_create"},
         {"", pcmz({"d", "b", "big.raw", "b", "out"})},
         {"", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"big.wav", "out"})},
         {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"})},
+        {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"}), "pthread_create"},
     };
+    std::map<std::string, std::string> outputs; // of each command without a fault
     for (const auto& c : cases) {
         fs::remove(dir / "writes");
-        const ProgramRun run = shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault("none", 0, 0, 1, c.command));
-        ASSERT_EQ(run.status, 0) << c.command;
+        const ProgramRun run =
+            shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault(c.failing, EAGAIN, 0, 1, c.command));
+        ASSERT_EQ(run.status, 0) << c.command << ", " << c.failing << " failing";
+        if (outputs.count(c.command) == 0) {
+            outputs[c.command] = read_file(dir / "out");
+        } else {
+            EXPECT_TRUE(read_file(dir / "out") == outputs[c.command]) << c.command << ", " << c.failing << " failing";
+        }
         std::istringstream lines(read_file(dir / "writes"));
         std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
         std::uint64_t offset = 0;
