@@ -48,7 +48,10 @@ void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSour
     if (end.source == SourceEnd::read_error) {
         files.source_error = source_bytes.error();
     }
-    if (end.write_failed || !destination_bytes.flush()) {
+    // Flushed whatever the pass said: a write behind must be over before
+    // the file is closed.
+    const bool flushed = destination_bytes.flush();
+    if (end.write_failed || !flushed) {
         files.destination = DestinationFault::write_error;
         files.destination_error = destination_bytes.error();
     }
