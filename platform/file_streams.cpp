@@ -158,23 +158,30 @@ bool FileSink::wait_for_write_behind()
     return !failed_;
 }
 
-// The full block goes to the thread, started with the first, and the other
-// block is filled meanwhile; where no thread starts, it is written here.
-bool FileSink::hand_over_full_block()
+// The bytes go to the thread, started with the first, once the last it was
+// handed are written; where no thread starts, they are written here.
+bool FileSink::hand_over(const unsigned char* bytes, std::size_t count)
 {
-    carried_ = 0;
     if (!behind_.thread.running && !system_threads::start(behind_.start, behind_.thread)) {
         writing_ = Writing::in_line;
-        return write_out(filling_, io::sink_block_bytes);
+        return write_out(bytes, count);
     }
     if (!wait_for_write_behind()) {
         return false;
     }
-    behind_.bytes = filling_;
-    behind_.count = io::sink_block_bytes;
+    behind_.bytes = bytes;
+    behind_.count = count;
     tell_write_behind(behind_, block_to_write);
-    filling_ = filling_ == block_.get() ? block_.get() + io::sink_block_bytes : block_.get();
     return true;
+}
+
+// The full block is written behind, and the other block filled meanwhile.
+bool FileSink::hand_over_full_block()
+{
+    carried_ = 0;
+    const unsigned char* full = filling_;
+    filling_ = filling_ == block_.get() ? block_.get() + io::sink_block_bytes : block_.get();
+    return hand_over(full, io::sink_block_bytes);
 }
 
 bool FileSink::write_gathering(const unsigned char* bytes, std::size_t count)
@@ -233,6 +240,14 @@ bool FileSink::write_all(const void* bytes, std::size_t count)
         return write_gathering(static_cast<const unsigned char*>(bytes), count);
     }
     return write_in_line(bytes, count);
+}
+
+bool FileSink::write_lent(const void* bytes, std::size_t count)
+{
+    if (writing_ != Writing::behind || failed_ || carried_ != 0 || count == 0 || count % io::sink_block_bytes != 0) {
+        return write_all(bytes, count);
+    }
+    return hand_over(static_cast<const unsigned char*>(bytes), count);
 }
 
 bool FileSink::flush()

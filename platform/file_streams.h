@@ -75,8 +75,9 @@ struct WriteBehind {
 // line, a write of whole blocks while it holds nothing back goes straight
 // from the caller's bytes; anything else is gathered in its block first,
 // and what is short of a block is carried over to the next write or to
-// flush(). Written behind, every byte is gathered, and the caller's bytes
-// are its own again when write_all returns.
+// flush(). Written behind, every byte of write_all is gathered, and the
+// caller's bytes are its own again when it returns; whole blocks lent
+// (write_lent) while nothing is carried go from the caller's bytes.
 class FileSink final : public io::ByteSink {
 public:
     // `block` from allocate_sink_block; `write` null for the system's.
@@ -88,6 +89,9 @@ public:
     // False if a write fails or makes no progress; once one has, every
     // later call is false and writes nothing.
     bool write_all(const void* bytes, std::size_t count) override;
+    // Written behind, whole blocks lent while nothing is carried are
+    // written from the caller's bytes, the next call waiting for that.
+    bool write_lent(const void* bytes, std::size_t count) override;
     // Writes what is carried over, once the write behind has ended.
     bool flush() override;
     // The system's error number of the write that failed.
@@ -98,6 +102,7 @@ private:
     bool write_in_line(const void* bytes, std::size_t count);
     bool write_gathering(const unsigned char* bytes, std::size_t count);
     bool hand_over_full_block();
+    bool hand_over(const unsigned char* bytes, std::size_t count);
     bool wait_for_write_behind();
 
     int descriptor_;

@@ -54,6 +54,15 @@ using OwnedPassBuffers = std::unique_ptr<PassBuffers, PassBuffersDeleter>;
 // Empty when memory is short.
 [[nodiscard]] OwnedPassBuffers allocate_pass_buffers();
 
+// Whether the destination of a pass in this mode is best written behind it,
+// on a second core (platform::Writing::behind): where the pass's own work
+// is as large as the writing, which then runs beside it. Decoding binary
+// codes is not: the output is two to five times the source and the decoder
+// cheap, so the writes alone take most of the time, and on another core
+// they must first fetch every byte the pass wrote (measured 1.1 to 1.2
+// times slower there, 0.8 to 0.9 times as long for the other forms).
+[[nodiscard]] bool writes_behind_pay(const ConversionMode& mode);
+
 // Streams the source to the destination through the buffers and flushes the
 // destination before it returns. A pass uses its buffers alone, so passes
 // with buffers of their own may run side by side.
