@@ -138,6 +138,31 @@ TEST(FileSink, WritesWholeBlocksAtMultiplesOfABlockUntilTheLast)
     }
 }
 
+// Written behind, whole blocks lent while nothing is carried go from the
+// caller's bytes, and a lent block is done with once the next call returns:
+// the caller may fill it again then. Anything else lent is gathered.
+TEST(FileSink, LentBlocksAreWrittenFromWhereTheyLie)
+{
+    SinkUnderTest under(platform::Writing::behind);
+    std::string first = pattern(block, 0);
+    std::string second = pattern(block, block);
+    const std::string tail = pattern(100, 2 * block);
+    const std::string expected = first + second + tail + first;
+    ASSERT_TRUE(under.sink.write_lent(first.data(), block));
+    ASSERT_TRUE(under.sink.write_lent(second.data(), block));
+    const std::string first_again = first;
+    first.assign(block, 'x');
+    ASSERT_TRUE(under.sink.write_lent(tail.data(), tail.size()));
+    ASSERT_TRUE(under.sink.write_lent(first_again.data(), block));
+    ASSERT_TRUE(under.sink.flush());
+    EXPECT_TRUE(fake.written == expected);
+    ASSERT_EQ(fake.calls.size(), 4U);
+    EXPECT_EQ(fake.calls[0].bytes, static_cast<const void*>(first.data()));
+    EXPECT_EQ(fake.calls[1].bytes, static_cast<const void*>(second.data()));
+    EXPECT_EQ(fake.calls[2].size, block); // gathered
+    EXPECT_EQ(fake.calls[3].size, 100U);
+}
+
 // Bytes short of a block wait for the next write or the flush; a flush
 // with nothing carried writes nothing.
 TEST(FileSink, CarriesWhatIsShortOfABlockToTheFlush)
