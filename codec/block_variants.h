@@ -33,6 +33,10 @@ void decode_codes_ssse3(const Code* codes, Sample* samples, std::size_t count);
 
 // The same, thirty-two codes at a time. Only where avx2_runs_here().
 void decode_codes_avx2(const Code* codes, Sample* samples, std::size_t count);
+
+// Sixty-four codes at a time, each byte of the sample from a table of 256.
+// Only where avx512_runs_here() and avx2_runs_here() (its tail).
+void decode_codes_avx512(const Code* codes, Sample* samples, std::size_t count);
 #endif
 
 } // namespace pcmz::variants

@@ -132,6 +132,10 @@ void pcmz_encode_samples(const int16_t* samples, uint8_t* codes, size_t count)
 void pcmz_decode_codes(const uint8_t* codes, int16_t* samples, size_t count)
 {
 #if PCMZ_HAS_X86_VARIANTS
+    if (pcmz::variants::avx512_runs_here() && pcmz::variants::avx2_runs_here()) {
+        pcmz::variants::decode_codes_avx512(codes, samples, count);
+        return;
+    }
     if (pcmz::variants::avx2_runs_here()) {
         pcmz::variants::decode_codes_avx2(codes, samples, count);
         return;

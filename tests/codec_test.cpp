@@ -275,6 +275,10 @@ TEST(BlockCodec, EveryDecoderBuildDecodesEveryCodeByItsInterval)
         GTEST_SKIP() << "no AVX2 on this processor: its build was not run";
     }
     expect_every_code_by_its_interval(pcmz::variants::decode_codes_avx2);
+    if (!pcmz::variants::avx512_runs_here()) {
+        GTEST_SKIP() << "no AVX-512 VBMI on this processor: its build was not run";
+    }
+    expect_every_code_by_its_interval(pcmz::variants::decode_codes_avx512);
 #endif
 }
 
