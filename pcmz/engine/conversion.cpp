@@ -399,7 +399,8 @@ OwnedPassBuffers allocate_pass_buffers()
 
 bool writes_behind_pay(const ConversionMode& mode)
 {
-    return mode.direction == Direction::encode || mode.source_form == Form::text;
+    return mode.direction == Direction::encode ||
+           (mode.source_form == Form::text && mode.destination_form == Form::binary);
 }
 
 PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination, PassBuffers& buffers)
