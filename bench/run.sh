@@ -4,7 +4,7 @@
 # the I/O floor of each job and against cat, on a speech-like signal (noise
 # under an envelope that spans 60 dB, so every segment of the code is used);
 # then sox and python3's audioop where installed, on the binary encode and
-# decode; then peak memory for a 1 MiB and a large source of every form.
+# decode; then peak memory for a 16 MiB and a large source of every form.
 # Prints a table the README can take.
 #
 #   bench/run.sh [--runs N] [--mib N] [--memory-mib N] [--pcmz PROGRAM]
@@ -342,14 +342,16 @@ fi
 [ "${#unstable[@]}" -eq 0 ] || echo "unstable between the disk and tmpfs: ${unstable[*]}"
 
 # Memory must stay under 16 MiB and not grow with the source: every form
-# from a 1 MiB source and from a large one, written to /dev/null.
+# from a 16 MiB source, which fills every buffer and starts the thread that
+# writes behind, and from a large one, written to /dev/null.
 if [ "$memory_mib" -gt 0 ]; then
     echo
-    echo "peak memory in KiB, 1 MiB source and $memory_mib MiB source:"
+    echo "peak memory in KiB, 16 MiB source and $memory_mib MiB source:"
     memory_bytes=$((memory_mib * 1024 * 1024))
+    small_bytes=$((16 * 1024 * 1024))
     for form in "e b samples.raw" "e t samples.txt" "d b codes.bin" "d t codes.txt"; do
         read -r direction from source <<< "$form"
-        head -c $((1024 * 1024)) "$source" > large.small
+        grow_to large.small "$source" "$small_bytes"
         grow_to large.big "$source" "$memory_bytes"
         for to in b t; do
             small_kib=$(peak_kib "$pcmz" "$direction" "$from" large.small "$to" /dev/null)
@@ -362,7 +364,7 @@ if [ "$memory_mib" -gt 0 ]; then
         done
         rm -f large.small large.big
     done
-    "$make_signal" --wav $((1024 * 1024 / 2)) large.small
+    "$make_signal" --wav $((small_bytes / 2)) large.small
     "$make_signal" --wav $((memory_bytes / 2 < 0x7FFFFFE0 ? memory_bytes / 2 : 0x7FFFFFE0)) large.big
     small_kib=$(peak_kib "$riffpeel" large.small job.out)
     large_kib=$(peak_kib "$riffpeel" large.big job.out)

@@ -538,7 +538,7 @@ TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
         const ProgramRun run =
             shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault(c.failing, EAGAIN, 0, 1, c.command));
         ASSERT_EQ(run.status, 0) << c.command << ", " << c.failing << " failing";
-        if (outputs.count(c.command) == 0) {
+        if (!outputs.contains(c.command)) {
             outputs[c.command] = read_file(dir / "out");
         } else {
             EXPECT_TRUE(read_file(dir / "out") == outputs[c.command]) << c.command << ", " << c.failing << " failing";
