@@ -20,12 +20,6 @@ constexpr int no_progress_error = EIO;
 // more than whole blocks below that keeps the next call on a block.
 constexpr std::size_t largest_write = std::size_t{1} << 30U;
 
-// What WriteBehind::state holds: nothing to write, a block to write, or the
-// thread's end.
-constexpr std::uint32_t nothing_to_write = 0;
-constexpr std::uint32_t block_to_write = 1;
-constexpr std::uint32_t thread_to_end = 2;
-
 // Every byte, through as many calls as the system needs; false with `error`
 // set where a call fails or makes no progress.
 bool write_through(WriteCall write, int descriptor, const unsigned char* bytes, std::size_t count, int& error)
@@ -41,39 +35,6 @@ bool write_through(WriteCall write, int descriptor, const unsigned char* bytes, 
         }
     }
     return true;
-}
-
-// The sink's thread: writes each block it is handed until it is told to
-// end. After a failed write it writes nothing more.
-void write_blocks_behind(void* argument)
-{
-    WriteBehind& behind = *static_cast<WriteBehind*>(argument);
-    std::unique_lock held(behind.lock);
-    for (;;) {
-        behind.changed.wait(held, [&behind] { return behind.state != nothing_to_write; });
-        if (behind.state == thread_to_end) {
-            return;
-        }
-        if (!behind.failed) {
-            held.unlock();
-            int error = 0;
-            const bool written = write_through(behind.write, behind.descriptor, behind.bytes, behind.count, error);
-            held.lock();
-            behind.failed = !written;
-            behind.error = error;
-        }
-        behind.state = nothing_to_write;
-        behind.changed.notify_one();
-    }
-}
-
-void tell_write_behind(WriteBehind& behind, std::uint32_t state)
-{
-    {
-        const std::lock_guard held(behind.lock);
-        behind.state = state;
-    }
-    behind.changed.notify_one();
 }
 
 } // namespace
@@ -114,19 +75,48 @@ FileSink::FileSink(const OwnedFile& file, SinkBlock block, WriteCall write, Writ
       writing_(writing), filling_(block_.get())
 {
     system_files::raise_pipe_buffer(file);
-    behind_.write = write_;
-    behind_.descriptor = descriptor_;
     behind_.start.body = write_blocks_behind;
-    behind_.start.argument = &behind_;
+    behind_.start.argument = this;
 }
 
 FileSink::~FileSink()
 {
     if (behind_.thread.running) {
         static_cast<void>(wait_for_write_behind());
-        tell_write_behind(behind_, thread_to_end);
+        tell_write_behind(BehindState::thread_to_end);
         system_threads::join(behind_.thread);
     }
+}
+
+// Writes each block it is handed until it is told to end.
+void FileSink::write_blocks_behind(void* sink)
+{
+    FileSink& self = *static_cast<FileSink*>(sink);
+    WriteBehind& behind = self.behind_;
+    std::unique_lock held(behind.lock);
+    for (;;) {
+        behind.changed.wait(held, [&behind] { return behind.state != BehindState::nothing_to_write; });
+        if (behind.state == BehindState::thread_to_end) {
+            return;
+        }
+        held.unlock();
+        int error = 0;
+        const bool written = write_through(self.write_, self.descriptor_, behind.bytes, behind.count, error);
+        held.lock();
+        behind.failed = !written;
+        behind.error = error;
+        behind.state = BehindState::nothing_to_write;
+        behind.changed.notify_one();
+    }
+}
+
+void FileSink::tell_write_behind(BehindState state)
+{
+    {
+        const std::lock_guard held(behind_.lock);
+        behind_.state = state;
+    }
+    behind_.changed.notify_one();
 }
 
 bool FileSink::write_out(const unsigned char* bytes, std::size_t count)
@@ -139,16 +129,16 @@ bool FileSink::write_out(const unsigned char* bytes, std::size_t count)
     return true;
 }
 
-// True once the block handed to the thread is written, false if its write
-// failed (the error is then the sink's).
+// Once the block handed to the thread is written: false if it or any write
+// before failed (the error is then the sink's).
 bool FileSink::wait_for_write_behind()
 {
     if (!behind_.thread.running) {
-        return true;
+        return !failed_;
     }
     {
         std::unique_lock held(behind_.lock);
-        behind_.changed.wait(held, [this] { return behind_.state == nothing_to_write; });
+        behind_.changed.wait(held, [this] { return behind_.state == BehindState::nothing_to_write; });
     }
     if (behind_.failed && !failed_) {
         failed_ = true;
@@ -171,7 +161,7 @@ bool FileSink::hand_over(const unsigned char* bytes, std::size_t count)
     }
     behind_.bytes = bytes;
     behind_.count = count;
-    tell_write_behind(behind_, block_to_write);
+    tell_write_behind(BehindState::block_to_write);
     return true;
 }
 
@@ -252,7 +242,7 @@ bool FileSink::write_lent(const void* bytes, std::size_t count)
 
 bool FileSink::flush()
 {
-    if (!wait_for_write_behind() || failed_) {
+    if (!wait_for_write_behind()) {
         return false;
     }
     const std::size_t carried = carried_;

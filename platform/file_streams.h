@@ -52,17 +52,18 @@ using WriteCall = std::int64_t (*)(int descriptor, const void* bytes, std::size_
 // are made in line.
 enum class Writing { in_line, behind };
 
+// What the sink's thread is to do next.
+enum class BehindState { nothing_to_write, block_to_write, thread_to_end };
+
 // The block being written behind and how its write ended; the sink's thread
 // and the caller meet on `state`.
 struct WriteBehind {
     std::mutex lock;
     std::condition_variable changed;
-    std::uint32_t state = 0;
-    WriteCall write = nullptr;
-    int descriptor = -1;
+    BehindState state = BehindState::nothing_to_write;
     const unsigned char* bytes = nullptr;
     std::size_t count = 0;
-    bool failed = false; // the write failed; the thread writes no more
+    bool failed = false; // the sink hands the thread nothing after this
     int error = 0;
     system_threads::Start start;
     system_threads::Handle thread;
@@ -104,6 +105,9 @@ private:
     bool hand_over_full_block();
     bool hand_over(const unsigned char* bytes, std::size_t count);
     bool wait_for_write_behind();
+    void tell_write_behind(BehindState state);
+    // The thread's body, `sink` a FileSink.
+    static void write_blocks_behind(void* sink);
 
     int descriptor_;
     SinkBlock block_;

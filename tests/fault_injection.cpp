@@ -144,6 +144,20 @@ void note_write(int descriptor, size_t count)
     }
 }
 
+using CopyCall = ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int);
+
+// A copy call made to fail or refused, or passed on moving at most a piece.
+ssize_t copy_next(const char* call, int from, loff_t* from_offset, int to, loff_t* to_offset, size_t count,
+                  unsigned int flags)
+{
+    ssize_t result = 0;
+    if (copy_fails(call, result)) {
+        return result;
+    }
+    return next<CopyCall>(call)(from, from_offset, to, to_offset, count < copy_piece_bytes ? count : copy_piece_bytes,
+                                flags);
+}
+
 } // namespace
 
 extern "C" {
@@ -178,24 +192,14 @@ ssize_t write(int descriptor, const void* bytes, size_t count)
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 ssize_t copy_file_range(int from, loff_t* from_offset, int to, loff_t* to_offset, size_t count, unsigned int flags)
 {
-    ssize_t result = 0;
-    if (copy_fails("copy_file_range", result)) {
-        return result;
-    }
-    return next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>("copy_file_range")(
-        from, from_offset, to, to_offset, count < copy_piece_bytes ? count : copy_piece_bytes, flags);
+    return copy_next("copy_file_range", from, from_offset, to, to_offset, count, flags);
 }
 
 // The kernel's copy where one side is a pipe.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 ssize_t splice(int from, loff_t* from_offset, int to, loff_t* to_offset, size_t count, unsigned int flags)
 {
-    ssize_t result = 0;
-    if (copy_fails("splice", result)) {
-        return result;
-    }
-    return next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>("splice")(
-        from, from_offset, to, to_offset, count < copy_piece_bytes ? count : copy_piece_bytes, flags);
+    return copy_next("splice", from, from_offset, to, to_offset, count, flags);
 }
 
 // The C library's own declaration names the parameters otherwise.

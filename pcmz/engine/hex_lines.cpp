@@ -76,12 +76,15 @@ constexpr std::array<std::array<Shuffle, 2>, text_registers> make_spread()
     return spread;
 }
 
-constexpr std::array<Shuffle, text_registers> make_line_feeds()
+// Byte i of register k of a run of whole lines, registers of `Width`
+// bytes: a line feed where it ends a line, 0 elsewhere.
+template <std::size_t Width, std::size_t Registers>
+constexpr std::array<std::array<char, Width>, Registers> make_line_feeds()
 {
-    std::array<Shuffle, text_registers> feeds{};
-    for (std::size_t k = 0; k < text_registers; ++k) {
-        for (std::size_t i = 0; i < 16; ++i) {
-            feeds[k][i] = (16 * k + i) % line_bytes == 4 ? '\n' : '\0';
+    std::array<std::array<char, Width>, Registers> feeds{};
+    for (std::size_t k = 0; k < Registers; ++k) {
+        for (std::size_t i = 0; i < Width; ++i) {
+            feeds[k][i] = (Width * k + i) % line_bytes == 4 ? '\n' : '\0';
         }
     }
     return feeds;
@@ -89,7 +92,7 @@ constexpr std::array<Shuffle, text_registers> make_line_feeds()
 
 constexpr auto gather = make_gather();
 constexpr auto spread = make_spread();
-constexpr auto line_feeds = make_line_feeds();
+constexpr auto line_feeds = make_line_feeds<16, text_registers>();
 constexpr char upper_digits[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
 
 template <typename T> __m128i load(const T* from)
@@ -405,22 +408,11 @@ constexpr std::array<std::uint64_t, wide_registers> make_wide_digit_bits()
     return bits;
 }
 
-constexpr std::array<WideTable, wide_registers> make_wide_line_feeds()
-{
-    std::array<WideTable, wide_registers> feeds{};
-    for (std::size_t k = 0; k < wide_registers; ++k) {
-        for (std::size_t i = 0; i < 64; ++i) {
-            feeds[k][i] = (64 * k + i) % line_bytes == 4 ? '\n' : '\0';
-        }
-    }
-    return feeds;
-}
-
 constexpr auto wide_upper_digits = make_upper_digits();
 constexpr auto line_digits = make_line_digits();
 constexpr auto wide_spread = make_wide_spread();
 constexpr auto wide_digit_bits = make_wide_digit_bits();
-constexpr auto wide_line_feeds = make_wide_line_feeds();
+constexpr auto wide_line_feeds = make_line_feeds<64, wide_registers>();
 
 #endif
 
