@@ -48,11 +48,6 @@ class ByteSink {
 public:
     // Writes all `count` bytes; false if the destination takes fewer.
     virtual bool write_all(const void* bytes, std::size_t count) = 0;
-    // As write_all, for bytes that the caller leaves as they are until its
-    // next call to the sink: a sink that writes behind may write them from
-    // where they lie meanwhile, with no copy. A caller that fills two
-    // buffers by turns can hand each so.
-    virtual bool write_lent(const void* bytes, std::size_t count) { return write_all(bytes, count); }
     // Hands on whatever the sink itself holds back; false if that fails.
     virtual bool flush() = 0;
 

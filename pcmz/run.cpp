@@ -111,11 +111,6 @@ struct Conversion {
         return static_cast<bool>(buffers);
     }
 
-    [[nodiscard]] platform::Writing writing() const
-    {
-        return writes_behind_pay(mode) ? platform::Writing::behind : platform::Writing::in_line;
-    }
-
     static platform::SourceEnd before_destination(const platform::OwnedFile& /*source*/,
                                                   platform::FileSource& /*source_bytes*/)
     {

@@ -48,8 +48,8 @@ void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSour
     if (end.source == SourceEnd::read_error) {
         files.source_error = source_bytes.error();
     }
-    // Flushed whatever the pass said: a write behind must be over before
-    // the file is closed.
+    // Flushed whatever the pass said, so that the bytes it carries reach the
+    // file before the close.
     const bool flushed = destination_bytes.flush();
     if (end.write_failed || !flushed) {
         files.destination = DestinationFault::write_error;

@@ -55,7 +55,6 @@ void note_pass_and_close(FilesOutcome& files, const PassEnd& end, const FileSour
 
 // `Program` gives the steps that differ:
 //   bool allocate()                                  its buffers, before any file is opened
-//   Writing writing()                                how its destination is best written
 //   SourceEnd before_destination(const OwnedFile&, FileSource&)   what it must read first
 //   PassEnd pass(const OwnedFile& source, const OwnedFile& destination, FileSource&, FileSink&)
 //                                                    the pass itself
@@ -94,7 +93,7 @@ template <typename Program> [[nodiscard]] FilesOutcome run_files(const RunPaths&
     if (files.destination != DestinationFault::none) {
         return files;
     }
-    FileSink destination_bytes(destination, std::move(sink_block), nullptr, program.writing());
+    FileSink destination_bytes(destination, std::move(sink_block));
     const PassEnd end = program.pass(source, destination, source_bytes, destination_bytes);
     note_pass_and_close(files, end, source_bytes, source, destination_bytes, destination);
     return files;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #endif
 
 #include "platform/system_files.h"
-#include "platform/system_threads.h"
 
 namespace platform::system_files {
 
@@ -284,41 +282,3 @@ void raise_pipe_buffer([[maybe_unused]] const OwnedFile& file)
 }
 
 } // namespace platform::system_files
-
-namespace platform::system_threads {
-
-namespace {
-
-void* run_thread(void* start)
-{
-    const auto* what = static_cast<const system_threads::Start*>(start);
-    what->body(what->argument);
-    return nullptr;
-}
-
-} // namespace
-
-bool start(Start& what, Handle& thread)
-{
-    pthread_t started{};
-    if (pthread_create(&started, nullptr, run_thread, &what) != 0) {
-        return false;
-    }
-    // pthread_t is a number on Linux and a pointer elsewhere.
-    static_assert(sizeof started <= sizeof thread.value);
-    std::memcpy(&thread.value, &started, sizeof started);
-    thread.running = true;
-    return true;
-}
-
-void join(Handle& thread)
-{
-    if (thread.running) {
-        pthread_t started{};
-        std::memcpy(&started, &thread.value, sizeof started);
-        static_cast<void>(pthread_join(started, nullptr));
-        thread.running = false;
-    }
-}
-
-} // namespace platform::system_threads

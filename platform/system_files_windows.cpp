@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "platform/system_files.h"
-#include "platform/system_threads.h"
 
 namespace platform::system_files {
 
@@ -140,39 +139,3 @@ OpenResult open_destination_path(const char* path, const OwnedFile& source, Owne
 void raise_pipe_buffer(const OwnedFile& /*file*/) {}
 
 } // namespace platform::system_files
-
-namespace platform::system_threads {
-
-namespace {
-
-DWORD WINAPI run_thread(void* start)
-{
-    const auto* what = static_cast<const system_threads::Start*>(start);
-    what->body(what->argument);
-    return 0;
-}
-
-} // namespace
-
-bool start(Start& what, Handle& thread)
-{
-    HANDLE started = CreateThread(nullptr, 0, run_thread, &what, 0, nullptr);
-    if (started == nullptr) {
-        return false;
-    }
-    thread.value = reinterpret_cast<std::uintptr_t>(started);
-    thread.running = true;
-    return true;
-}
-
-void join(Handle& thread)
-{
-    if (thread.running) {
-        const auto started = reinterpret_cast<HANDLE>(thread.value);
-        static_cast<void>(WaitForSingleObject(started, INFINITE));
-        static_cast<void>(CloseHandle(started));
-        thread.running = false;
-    }
-}
-
-} // namespace platform::system_threads

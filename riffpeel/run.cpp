@@ -55,10 +55,6 @@ struct Peel {
         return static_cast<bool>(buffer.bytes);
     }
 
-    // The reads of the next block run beside the write of the last (0.73
-    // times the floor against 1.0 in line, file to file on ext4).
-    static platform::Writing writing() { return platform::Writing::behind; }
-
     platform::SourceEnd before_destination(const platform::OwnedFile& /*source*/, platform::FileSource& source_bytes)
     {
         platform::print_message(messages, "The source file %s was opened\n", paths.source);

@@ -3,8 +3,7 @@
 // the files it opens fail the way a failing disk or a signal would make them.
 // Set by the environment:
 //   FAULT_CALL   read, write, open, close (fclose too), fstat,
-//                copy_file_range, splice, or pthread_create (which returns
-//                the error, as a system out of threads does)
+//                copy_file_range or splice
 //   FAULT_ERRNO  the error to fail with; 0 makes read and write return 0
 //   FAULT_SKIP   how many such calls succeed first (default 0)
 //   FAULT_EVERY  fail only every this many calls after that: 2 fails every
@@ -26,7 +25,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -265,17 +263,6 @@ int open64(const char* path, int flags, ...)
         va_end(arguments);
     }
     return open_next("open64", path, flags, mode);
-}
-
-// The C library's own declaration names the parameters otherwise.
-// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
-int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument)
-{
-    if (strikes("pthread_create")) {
-        return fault().error;
-    }
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    return next<Create>("pthread_create")(thread, attributes, body, argument);
 }
 
 } // extern "C"

@@ -54,22 +54,11 @@ std::int64_t fake_write(int /*descriptor*/, const void* bytes, std::size_t count
     return static_cast<std::int64_t>(taken);
 }
 
-constexpr platform::Writing both_ways[] = {platform::Writing::in_line, platform::Writing::behind};
-
-const char* name_of(platform::Writing writing)
-{
-    return writing == platform::Writing::in_line ? "in line" : "behind";
-}
-
 struct SinkUnderTest {
     platform::OwnedFile file; // open on nothing: the fake takes the writes
     platform::FileSink sink;
 
-    explicit SinkUnderTest(platform::Writing writing = platform::Writing::in_line)
-        : sink(file, platform::allocate_sink_block(), fake_write, writing)
-    {
-        fake = FakeFile{};
-    }
+    SinkUnderTest() : sink(file, platform::allocate_sink_block(), fake_write) { fake = FakeFile{}; }
 };
 
 std::string pattern(std::size_t count, std::size_t start)
@@ -82,10 +71,8 @@ std::string pattern(std::size_t count, std::size_t start)
 }
 
 // Whatever sizes it is handed, the sink writes the same bytes, every call
-// but the last whole blocks at a multiple of the block, in line and behind;
-// in line, a whole block handed while nothing is carried goes from the
-// caller's own bytes, and behind, never (they are the caller's again when
-// write_all returns).
+// but the last whole blocks at a multiple of the block; a whole block
+// handed while nothing is carried goes from the caller's own bytes.
 TEST(FileSink, WritesWholeBlocksAtMultiplesOfABlockUntilTheLast)
 {
     const struct {
@@ -103,64 +90,35 @@ TEST(FileSink, WritesWholeBlocksAtMultiplesOfABlockUntilTheLast)
         {"nothing", {}, 0},
     };
     for (const auto& c : cases) {
-        for (const platform::Writing writing : both_ways) {
-            SCOPED_TRACE(name_of(writing));
-            SinkUnderTest under(writing);
-            std::string handed;
-            std::vector<const void*> pointers;
-            std::vector<std::string> pieces;
-            for (const std::size_t size : c.writes) {
-                pieces.push_back(pattern(size, handed.size()));
-                handed += pieces.back();
-                ASSERT_TRUE(under.sink.write_all(pieces.back().data(), size)) << c.name;
-            }
-            ASSERT_TRUE(under.sink.flush()) << c.name;
-            EXPECT_TRUE(fake.written == handed) << c.name;
-            std::size_t straight = 0;
-            for (std::size_t i = 0; i < fake.calls.size(); ++i) {
-                const Call& call = fake.calls[i];
-                EXPECT_EQ(call.offset % block, 0U) << c.name << ", call " << i;
-                if (i + 1 < fake.calls.size()) {
-                    EXPECT_EQ(call.size % block, 0U) << c.name << ", call " << i;
-                }
-                const auto* from = static_cast<const char*>(call.bytes);
-                for (const std::string& piece : pieces) {
-                    if (!piece.empty() && from >= piece.data() && from < piece.data() + piece.size()) {
-                        ++straight;
-                    }
-                }
-            }
-            EXPECT_EQ(straight, writing == platform::Writing::in_line ? c.straight : 0) << c.name;
-            // As few calls as whole blocks allow: one per block gathered, one
-            // per run of blocks handed whole, one for the tail.
-            EXPECT_LE(fake.calls.size(), handed.size() / block + 1) << c.name;
+        SinkUnderTest under;
+        std::string handed;
+        std::vector<std::string> pieces;
+        for (const std::size_t size : c.writes) {
+            pieces.push_back(pattern(size, handed.size()));
+            handed += pieces.back();
+            ASSERT_TRUE(under.sink.write_all(pieces.back().data(), size)) << c.name;
         }
+        ASSERT_TRUE(under.sink.flush()) << c.name;
+        EXPECT_TRUE(fake.written == handed) << c.name;
+        std::size_t straight = 0;
+        for (std::size_t i = 0; i < fake.calls.size(); ++i) {
+            const Call& call = fake.calls[i];
+            EXPECT_EQ(call.offset % block, 0U) << c.name << ", call " << i;
+            if (i + 1 < fake.calls.size()) {
+                EXPECT_EQ(call.size % block, 0U) << c.name << ", call " << i;
+            }
+            const auto* from = static_cast<const char*>(call.bytes);
+            for (const std::string& piece : pieces) {
+                if (!piece.empty() && from >= piece.data() && from < piece.data() + piece.size()) {
+                    ++straight;
+                }
+            }
+        }
+        EXPECT_EQ(straight, c.straight) << c.name;
+        // As few calls as whole blocks allow: one per block gathered, one
+        // per run of blocks handed whole, one for the tail.
+        EXPECT_LE(fake.calls.size(), handed.size() / block + 1) << c.name;
     }
-}
-
-// Written behind, whole blocks lent while nothing is carried go from the
-// caller's bytes, and a lent block is done with once the next call returns:
-// the caller may fill it again then. Anything else lent is gathered.
-TEST(FileSink, LentBlocksAreWrittenFromWhereTheyLie)
-{
-    SinkUnderTest under(platform::Writing::behind);
-    std::string first = pattern(block, 0);
-    std::string second = pattern(block, block);
-    const std::string tail = pattern(100, 2 * block);
-    const std::string expected = first + second + tail + first;
-    ASSERT_TRUE(under.sink.write_lent(first.data(), block));
-    ASSERT_TRUE(under.sink.write_lent(second.data(), block));
-    const std::string first_again = first;
-    first.assign(block, 'x');
-    ASSERT_TRUE(under.sink.write_lent(tail.data(), tail.size()));
-    ASSERT_TRUE(under.sink.write_lent(first_again.data(), block));
-    ASSERT_TRUE(under.sink.flush());
-    EXPECT_TRUE(fake.written == expected);
-    ASSERT_EQ(fake.calls.size(), 4U);
-    EXPECT_EQ(fake.calls[0].bytes, static_cast<const void*>(first.data()));
-    EXPECT_EQ(fake.calls[1].bytes, static_cast<const void*>(second.data()));
-    EXPECT_EQ(fake.calls[2].size, block); // gathered
-    EXPECT_EQ(fake.calls[3].size, 100U);
 }
 
 // Bytes short of a block wait for the next write or the flush; a flush
@@ -184,16 +142,14 @@ TEST(FileSink, CarriesWhatIsShortOfABlockToTheFlush)
 
 // An interrupted call is made again and a call that takes part of its
 // bytes is followed by one for the rest, with nothing lost; a call that
-// fails or makes no progress fails the write or the flush it belongs to
-// (written behind, the first call after it: the next block's hand-over or
-// the flush), its error kept, and every call after it fails without
+// fails or makes no progress fails the write or the flush it belongs to,
+// its error kept, and every call after it fails without
 // writing.
 TEST(FileSink, FailuresAreKeptAndEndTheWriting)
 {
     const std::string bytes = pattern(3 * block + 100, 0);
-    for (const platform::Writing writing : both_ways) {
-        SCOPED_TRACE(name_of(writing));
-        SinkUnderTest under(writing);
+    {
+        SinkUnderTest under;
         fake.interrupted_call = 0;
         fake.partial_call = 2;
         ASSERT_TRUE(under.sink.write_all(bytes.data(), 50));
@@ -215,23 +171,20 @@ TEST(FileSink, FailuresAreKeptAndEndTheWriting)
         {"the flush", 2, EPIPE, EPIPE, false},
     };
     for (const auto& c : cases) {
-        for (const platform::Writing writing : both_ways) {
-            SCOPED_TRACE(name_of(writing));
-            SinkUnderTest under(writing);
-            fake.failing_call = c.failing_call;
-            fake.error = c.error;
-            const bool written =
-                under.sink.write_all(bytes.data(), 50) && under.sink.write_all(bytes.data() + 50, bytes.size() - 50);
-            EXPECT_EQ(written, !c.write_fails) << c.name;
-            EXPECT_FALSE(under.sink.flush()) << c.name;
-            EXPECT_EQ(under.sink.error(), c.kept) << c.name;
-            const std::size_t calls = fake.calls.size();
-            EXPECT_EQ(calls, c.failing_call + 1) << c.name;
-            EXPECT_FALSE(under.sink.write_all(bytes.data(), block)) << c.name;
-            EXPECT_FALSE(under.sink.flush()) << c.name;
-            EXPECT_EQ(fake.calls.size(), calls) << c.name;
-            EXPECT_EQ(under.sink.error(), c.kept) << c.name;
-        }
+        SinkUnderTest under;
+        fake.failing_call = c.failing_call;
+        fake.error = c.error;
+        const bool written =
+            under.sink.write_all(bytes.data(), 50) && under.sink.write_all(bytes.data() + 50, bytes.size() - 50);
+        EXPECT_EQ(written, !c.write_fails) << c.name;
+        EXPECT_FALSE(under.sink.flush()) << c.name;
+        EXPECT_EQ(under.sink.error(), c.kept) << c.name;
+        const std::size_t calls = fake.calls.size();
+        EXPECT_EQ(calls, c.failing_call + 1) << c.name;
+        EXPECT_FALSE(under.sink.write_all(bytes.data(), block)) << c.name;
+        EXPECT_FALSE(under.sink.flush()) << c.name;
+        EXPECT_EQ(fake.calls.size(), calls) << c.name;
+        EXPECT_EQ(under.sink.error(), c.kept) << c.name;
     }
 }
 

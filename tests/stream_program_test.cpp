@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -514,35 +514,21 @@ TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
     }
     write_file(dir / "big.raw", big);
     write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
-    // The writes are made behind the conversion, on a thread of their own;
-    // where none can be started (pthread_create failing), in line: the same
-    // writes, the same bytes.
     const struct {
         std::string before; // the shell's words before the program
         std::string command;
-        const char* failing = "none";
     } cases[] = {
         {"", pcmz({"e", "b", "big.raw", "b", "out"})},
-        {"", pcmz({"e", "b", "big.raw", "b", "out"}), "pthread_create"},
         {"", pcmz({"e", "b", "big.raw", "t", "out"})},
-        {"", pcmz({"e", "b", "big.raw", "t", "out"}), "pthread_create"},
         {"", pcmz({"d", "b", "big.raw", "t", "out"})},
         {"", pcmz({"d", "b", "big.raw", "b", "out"})},
         {"", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"big.wav", "out"})},
         {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"})},
-        {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"}), "pthread_create"},
     };
-    std::map<std::string, std::string> outputs; // of each command without a fault
     for (const auto& c : cases) {
         fs::remove(dir / "writes");
-        const ProgramRun run =
-            shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault(c.failing, EAGAIN, 0, 1, c.command));
-        ASSERT_EQ(run.status, 0) << c.command << ", " << c.failing << " failing";
-        if (!outputs.contains(c.command)) {
-            outputs[c.command] = read_file(dir / "out");
-        } else {
-            EXPECT_TRUE(read_file(dir / "out") == outputs[c.command]) << c.command << ", " << c.failing << " failing";
-        }
+        const ProgramRun run = shell(c.before + "FAULT_WRITE_LOG=writes " + with_fault("none", 0, 0, 1, c.command));
+        ASSERT_EQ(run.status, 0) << c.command;
         std::istringstream lines(read_file(dir / "writes"));
         std::vector<std::pair<std::uint64_t, std::uint64_t>> writes;
         std::uint64_t offset = 0;
@@ -563,6 +549,69 @@ TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
         EXPECT_GE(writes.size(), 2U) << c.command;
     }
 }
+
+#ifdef __linux__
+// Each program runs on one thread from start to end, on every path: counted
+// from the system's list of the process's tasks while it is in the middle
+// of a run, its source a FIFO the test holds open after megabytes of data,
+// so that blocks have been read, converted and written by then.
+TEST_F(Streams, NoProgramStartsAThread)
+{
+    if (!std::string(PCMZ_TEST_EMULATOR).empty()) {
+        GTEST_SKIP() << "the emulator's own threads are among the process's tasks";
+    }
+    std::string big;
+    std::string text;
+    for (unsigned i = 0; big.size() < 3 * (std::size_t{1} << 20U); ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        big.push_back(static_cast<char>(word & 0xFFU));
+        big.push_back(static_cast<char>(word >> 8U));
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
+        text += line;
+    }
+    write_file(dir / "big.raw", big);
+    write_file(dir / "big.txt", text);
+    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
+    // Prints the number of tasks once `out` holds a block, then the status;
+    // riffpeel's feed stops short of the declared data, so that it waits.
+    const auto tasks_and_status = [](const std::string& feed, const std::string& command) {
+        return "rm -f src out; mkfifo src\n" + command +
+               " > log 2>&1 & pid=$!\n"
+               "exec 3> src\n" +
+               feed +
+               " >&3\n"
+               "tries=0\n"
+               "while [ \"$(stat -c %s out 2>/dev/null || echo 0)\" -lt 1048576 ] && [ $tries -lt 400 ]; do\n"
+               "  sleep 0.05; tries=$((tries + 1))\n"
+               "done\n"
+               "ls /proc/$pid/task | wc -l\n"
+               "exec 3>&-\n"
+               "wait $pid; echo $?\n";
+    };
+    const struct {
+        std::string feed;
+        std::string command;
+    } cases[] = {
+        {"cat big.raw", pcmz({"e", "b", "src", "b", "out"})},
+        {"cat big.raw", pcmz({"e", "b", "src", "t", "out"})},
+        {"cat big.raw", pcmz({"d", "b", "src", "b", "out"})},
+        {"cat big.raw", pcmz({"d", "b", "src", "t", "out"})},
+        {"cat big.txt", pcmz({"e", "t", "src", "b", "out"})},
+        {"cat big.txt", pcmz({"e", "t", "src", "t", "out"})},
+        {"cat big.txt", pcmz({"d", "t", "src", "b", "out"})},
+        {"cat big.txt", pcmz({"d", "t", "src", "t", "out"})},
+        {"head -c 2500000 big.wav", riffpeel({"src", "out"})},
+        {"head -c 2500000 big.wav",
+         "FAULT_REFUSE=copy_file_range,splice " + with_fault("none", 0, 0, 1, riffpeel({"src", "out"}))},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = shell(tasks_and_status(c.feed, c.command));
+        EXPECT_EQ(run.output, "1\n0\n") << c.command << "\n" << run.errors;
+        EXPECT_GE(fs::file_size(dir / "out"), std::uintmax_t{1} << 20U) << c.command;
+    }
+}
+#endif
 
 // A read failing inside a pair: the pair in progress is never written, in
 // any form; when writing fails as well, both faults are said.

@@ -9,24 +9,16 @@ namespace pcmz {
 namespace {
 
 // Writes the first block and moves what follows it, less than a piece, to
-// the start, of the other buffer where there are two: the sink may still be
-// writing this one until the next call.
+// the start.
 bool write_out_block(ByteWriter& writer)
 {
-    const bool lent = writer.other_buffer != nullptr;
-    if (!(lent ? writer.sink->write_lent(writer.buffer, writer_block_bytes)
-               : writer.sink->write_all(writer.buffer, writer_block_bytes))) {
+    if (!writer.sink->write_all(writer.buffer, writer_block_bytes)) {
         writer.failed = true;
         writer.used = 0;
         return false;
     }
     writer.used -= writer_block_bytes;
-    unsigned char* next = lent ? writer.other_buffer : writer.buffer;
-    std::memmove(next, writer.buffer + writer_block_bytes, writer.used);
-    if (lent) {
-        writer.other_buffer = writer.buffer;
-        writer.buffer = next;
-    }
+    std::memmove(writer.buffer, writer.buffer + writer_block_bytes, writer.used);
     return true;
 }
 
@@ -44,11 +36,10 @@ bool write_out_buffer(ByteWriter& writer)
 
 } // namespace
 
-void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer, unsigned char* other_buffer)
+void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer)
 {
     writer.sink = &sink;
     writer.buffer = buffer;
-    writer.other_buffer = other_buffer;
     writer.used = 0;
     writer.failed = false;
 }

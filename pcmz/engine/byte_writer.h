@@ -13,27 +13,20 @@ namespace pcmz {
 struct ByteWriter {
     io::ByteSink* sink = nullptr;
     unsigned char* buffer = nullptr; // the owner's, writer_buffer_bytes of it
-    // The owner's second buffer, or null: with two, each full block is lent
-    // to the sink (io::ByteSink::write_lent) and the next filled in the
-    // other meanwhile.
-    unsigned char* other_buffer = nullptr;
     std::size_t used = 0;
     bool failed = false;
 };
 
 // The writer hands the sink its bytes a block at a time, the size a sink is
 // best handed: the file sink writes each from where it lies, with no copy,
-// behind the pass when the writer has two buffers, and the writes' sizes and
-// places are the sink's to choose. Each buffer has a piece's room past the
+// and the writes' sizes and places are the sink's to choose. Each buffer has a piece's room past the
 // block, so that the piece that crosses its end can be formatted in place
 // and carried over.
 inline constexpr std::size_t writer_block_bytes = io::sink_block_bytes;
 inline constexpr std::size_t writer_piece_bytes = std::size_t{16} * 1024;
 inline constexpr std::size_t writer_buffer_bytes = writer_block_bytes + writer_piece_bytes;
 
-// `other_buffer` may be null.
-void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer,
-                       unsigned char* other_buffer = nullptr);
+void start_byte_writer(ByteWriter& writer, io::ByteSink& sink, unsigned char* buffer);
 
 // Room for `count` more bytes (at most writer_piece_bytes), handing a whole
 // block to the sink first if the buffer holds one. Returns nullptr once a

@@ -33,7 +33,6 @@ struct PassBuffers {
     alignas(io::block_alignment) Code codes[block_values];
     alignas(io::block_alignment) unsigned char text[text_reader_buffer_bytes];
     alignas(io::block_alignment) unsigned char output[writer_buffer_bytes];
-    alignas(io::block_alignment) unsigned char other_output[writer_buffer_bytes];
 };
 
 namespace {
@@ -397,16 +396,10 @@ OwnedPassBuffers allocate_pass_buffers()
     return OwnedPassBuffers(memory == nullptr ? nullptr : ::new (memory) PassBuffers);
 }
 
-bool writes_behind_pay(const ConversionMode& mode)
-{
-    return mode.direction == Direction::encode ||
-           (mode.source_form == Form::text && mode.destination_form == Form::binary);
-}
-
 PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::ByteSink& destination, PassBuffers& buffers)
 {
     ByteWriter writer;
-    start_byte_writer(writer, destination, buffers.output, buffers.other_output);
+    start_byte_writer(writer, destination, buffers.output);
     const Form destination_form = mode.destination_form;
     PassResult result;
     if (mode.direction == Direction::encode) {

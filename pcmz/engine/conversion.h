@@ -54,16 +54,6 @@ using OwnedPassBuffers = std::unique_ptr<PassBuffers, PassBuffersDeleter>;
 // Empty when memory is short.
 [[nodiscard]] OwnedPassBuffers allocate_pass_buffers();
 
-// Whether the destination of a pass in this mode is best written behind it,
-// on a second core (platform::Writing::behind): where the pass writes no
-// more bytes than it reads, its own work per byte written is enough to hide
-// the writes. A decode to sample text or of binary codes writes two to five
-// times what it reads, so the writes take most of its time, and on another
-// core they must first fetch every byte the pass wrote: measured on two
-// cores, those ran 1.1 to 1.3 times as long behind as in line, the others
-// 0.7 to 0.9 times as long in most runs.
-[[nodiscard]] bool writes_behind_pay(const ConversionMode& mode);
-
 // Streams the source to the destination through the buffers and flushes the
 // destination before it returns. A pass uses its buffers alone, so passes
 // with buffers of their own may run side by side.
