@@ -155,7 +155,7 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
 ExitStatus run_pcmz(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
-    platform::block_broken_pipe_signal();
+    platform::block_write_signals();
     if (argc != 6) {
         // No argument can be told for the destination.
         print_usage(platform::messages_for("pcmz", nullptr), argc);

@@ -20,6 +20,18 @@ constexpr int no_progress_error = EIO;
 // more than whole blocks below that keeps the next call on a block.
 constexpr std::size_t largest_write = std::size_t{1} << 30U;
 
+// Whether a call that failed with `error` is to be made again: one that a
+// signal interrupted, and one on a standard stream that the program's
+// parent left non-blocking (some language run-times and editors do), once
+// the stream is ready, since the run would have waited for it there.
+bool call_again(int error, int descriptor, system_files::Readiness readiness)
+{
+    if (error == EINTR) {
+        return true;
+    }
+    return (error == EAGAIN || error == EWOULDBLOCK) && system_files::wait_until_ready(descriptor, readiness);
+}
+
 } // namespace
 
 FileSource::FileSource(const OwnedFile& file) : descriptor_(file.descriptor)
@@ -40,11 +52,12 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
             outcome.end = io::ReadEnd::ended;
             return outcome;
         }
-        if (errno != EINTR) {
-            error_ = errno;
-            outcome.end = io::ReadEnd::failed;
-            return outcome;
+        if (call_again(errno, descriptor_, system_files::Readiness::readable)) {
+            continue;
         }
+        error_ = errno;
+        outcome.end = io::ReadEnd::failed;
+        return outcome;
     }
 }
 
@@ -66,7 +79,7 @@ bool FileSink::write_out(const unsigned char* bytes, std::size_t count)
         if (written > 0) {
             bytes += written;
             count -= static_cast<std::size_t>(written);
-        } else if (written == 0 || errno != EINTR) {
+        } else if (written == 0 || !call_again(errno, descriptor_, system_files::Readiness::writable)) {
             failed_ = true;
             error_ = written == 0 ? no_progress_error : errno;
             carried_ = 0;

@@ -97,9 +97,9 @@ void ensure_standard_descriptors()
     system_files::ensure_standard_descriptors();
 }
 
-void block_broken_pipe_signal()
+void block_write_signals()
 {
-    system_files::block_broken_pipe_signal();
+    system_files::block_write_signals();
 }
 
 bool names_standard_output(const char* path)

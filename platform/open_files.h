@@ -45,9 +45,10 @@ struct OpenResult {
 void ensure_standard_descriptors();
 
 // A destination whose reader has gone away (a pipe into `head`) fails its
-// next write with EPIPE, a write error like any other, instead of ending the
-// run by SIGPIPE. To be called before anything is written.
-void block_broken_pipe_signal();
+// next write with EPIPE, and one at the file size limit (`ulimit -f`) with
+// EFBIG, a write error like any other, instead of ending the run by SIGPIPE
+// or SIGXFSZ. To be called before anything is written.
+void block_write_signals();
 
 // True for the names that mean standard output itself: `-`, and where the
 // system has them /dev/stdout and /dev/fd/1. Such a destination is written

@@ -27,7 +27,7 @@ int close(int descriptor);
 // Whether ensure_standard_descriptors found descriptor 0, 1 or 2 closed.
 [[nodiscard]] bool closed_at_start(int descriptor);
 void ensure_standard_descriptors();
-void block_broken_pipe_signal();
+void block_write_signals();
 
 // The system's other names of standard output (/dev/stdout), `-` aside.
 [[nodiscard]] bool names_standard_output_otherwise(const char* path);
@@ -56,6 +56,13 @@ void discard_descriptor(int descriptor);
 [[nodiscard]] OpenResult overlapping(SourceOverlap overlap);
 // Hands an open descriptor to the file that owns it from now on.
 [[nodiscard]] OpenResult adopt(int descriptor, const FileIdentity& identity, OwnedFile& file);
+
+// Which way a descriptor left non-blocking by the program's parent is
+// waited on.
+enum class Readiness { readable, writable };
+// Waits until a read or write would not fail with EAGAIN again; false
+// (errno set) where the wait itself fails.
+[[nodiscard]] bool wait_until_ready(int descriptor, Readiness readiness);
 
 // A pipe's buffer raised to a whole block where the system allows it.
 void raise_pipe_buffer(const OwnedFile& file);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,23 @@ int close(int descriptor)
     return ::close(descriptor);
 }
 
+bool wait_until_ready(int descriptor, Readiness readiness)
+{
+    pollfd waited{};
+    waited.fd = descriptor;
+    waited.events = readiness == Readiness::readable ? POLLIN : POLLOUT;
+    for (;;) {
+        // An error or hang-up on the descriptor ends the wait too: the next
+        // read or write then meets it and reports it.
+        if (::poll(&waited, 1, -1) >= 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 FileIdentity identify(int descriptor)
 {
     struct stat status {};
@@ -176,14 +194,17 @@ void ensure_standard_descriptors()
     }
 }
 
-void block_broken_pipe_signal()
+void block_write_signals()
 {
     // Blocked rather than ignored or caught: no handler runs, and the mask is
-    // all a write needs to see EPIPE instead of the signal.
-    sigset_t broken_pipe;
-    sigemptyset(&broken_pipe);
-    sigaddset(&broken_pipe, SIGPIPE);
-    sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
+    // all a write needs to fail with EPIPE where the reader has gone, and
+    // with EFBIG at the file size limit (ulimit -f), instead of the signal
+    // ending the run without a message.
+    sigset_t write_signals;
+    sigemptyset(&write_signals);
+    sigaddset(&write_signals, SIGPIPE);
+    sigaddset(&write_signals, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &write_signals, nullptr);
 }
 
 bool names_standard_output_otherwise(const char* path)

@@ -38,6 +38,12 @@ int close(int descriptor)
     return _close(descriptor);
 }
 
+// The C run-time's descriptors never fail with EAGAIN: nothing to wait for.
+bool wait_until_ready(int /*descriptor*/, Readiness /*readiness*/)
+{
+    return true;
+}
+
 FileIdentity identify(int descriptor)
 {
     FileIdentity identity;
@@ -75,7 +81,7 @@ bool closed_at_start(int /*descriptor*/)
 
 void ensure_standard_descriptors() {}
 
-void block_broken_pipe_signal() {}
+void block_write_signals() {}
 
 bool names_standard_output_otherwise(const char* /*path*/)
 {

@@ -108,7 +108,7 @@ ExitStatus report(const Peel& peel, const platform::FilesOutcome& files)
 ExitStatus run_riffpeel(int argc, const char* const* argv)
 {
     platform::ensure_standard_descriptors();
-    platform::block_broken_pipe_signal();
+    platform::block_write_signals();
     const platform::Messages messages = platform::messages_for("riffpeel", argc == 3 ? argv[2] : nullptr);
     platform::print_text(messages, banner_title);
     platform::print_text(messages, banner_notice);

@@ -13,6 +13,9 @@
 //   FAULT_WRITE_LOG a file to note each write in, a line "offset size" of
 //                where the descriptor stood and what the call asked for
 //                (offset -1 where the descriptor has none)
+//   FAULT_NONBLOCK 0, 1 or both with a comma: standard input or output
+//                made non-blocking as the program starts, as a parent
+//                process may leave them
 // A copy call that goes through moves at most copy_piece_bytes, as a busy
 // system may, so that a small file takes several and a fault can come
 // halfway.
@@ -106,6 +109,18 @@ bool copy_fails(const char* call, ssize_t& result)
         return true;
     }
     return false;
+}
+
+// Run as the library is loaded, before the program's main.
+__attribute__((constructor)) void make_standard_streams_non_blocking()
+{
+    const char* list = std::getenv("FAULT_NONBLOCK");
+    for (const char* at = list; at != nullptr && *at != '\0'; ++at) {
+        if (*at == '0' || *at == '1') {
+            const int descriptor = *at - '0';
+            ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+        }
+    }
 }
 
 template <typename Function> Function next(const char* name)

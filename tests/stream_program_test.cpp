@@ -145,6 +145,35 @@ TEST_F(Streams, AReaderThatGoesAwayIsAWriteError)
     }
 }
 
+// A destination that reaches the file size limit (`ulimit -f`) is a write
+// error with its reason, not a death by SIGXFSZ; what fitted is kept.
+TEST_F(Streams, TheFileSizeLimitIsAWriteError)
+{
+    const std::string many_samples(std::size_t{8} << 20U, '\x11');
+    write_file(dir / "big.raw", many_samples);
+    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", many_samples)}));
+    const struct {
+        std::string command;
+        std::string message;
+        std::string reason;
+    } cases[] = {
+        {pcmz({"e", "b", "big.raw", "t", "out"}), "File(out) Write Error.\n", "pcmz: out: File too large\n"},
+        {pcmz({"d", "b", "big.raw", "b", "out"}), "File(out) Write Error.\n", "pcmz: out: File too large\n"},
+        {riffpeel({"big.wav", "out"}), "The output file out could not be written\n", "riffpeel: out: File too large\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "out");
+        // 1024 blocks of 1 KiB: a limit of 1 MiB.
+        const ProgramRun run = shell("ulimit -f 1024 && " + c.command);
+        EXPECT_EQ(run.status, 5) << c.command;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
+        EXPECT_EQ(run.errors, c.reason) << c.command;
+        // The shell counts the limit in blocks of 512 or 1024 bytes.
+        EXPECT_GT(fs::file_size(dir / "out"), 0U) << c.command;
+        EXPECT_LE(fs::file_size(dir / "out"), std::uintmax_t{1} << 20U) << c.command;
+    }
+}
+
 // Each failure, of every status, adds its reason on standard error (the
 // system's where it has one); `> /dev/null` keeps it visible and a success
 // prints nothing there.
@@ -612,6 +641,48 @@ TEST_F(Streams, NoProgramStartsAThread)
     }
 }
 #endif
+
+// A standard stream that the parent left non-blocking, with nothing to
+// read or no room to write yet, is waited for: the same bytes as from a
+// blocking one, never "Resource temporarily unavailable".
+TEST_F(Streams, NonBlockingStandardStreamsAreWaitedFor)
+{
+    std::string big;
+    for (unsigned i = 0; big.size() < 6 * (std::size_t{1} << 20U); ++i) {
+        big.push_back(static_cast<char>(i * 2654435761U >> 24U));
+    }
+    write_file(dir / "big.raw", big);
+    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
+    ASSERT_EQ(shell(pcmz({"e", "b", "big.raw", "t", "expected.txt"})).status, 0);
+    const std::string expected_text = read_file(dir / "expected.txt");
+    const std::string slow_reader = " | { sleep 0.3; cat > out; }";
+    const std::string slow_writer = "{ sleep 0.3; cat big.raw; } | ";
+    const std::string slow_wav_writer = "{ sleep 0.3; cat big.wav; } | ";
+    const std::string no_kernel_copy = "FAULT_REFUSE=copy_file_range,splice ";
+    const struct {
+        std::string before;
+        std::string command; // its status is kept in `status`
+        std::string after;
+        const std::string& expected;
+    } cases[] = {
+        {"", "FAULT_NONBLOCK=1 " + with_fault("none", 0, 0, 1, pcmz({"e", "b", "big.raw", "t", "-"})), slow_reader,
+         expected_text},
+        {slow_writer, "FAULT_NONBLOCK=0 " + with_fault("none", 0, 0, 1, pcmz({"e", "b", "-", "t", "out"})), "",
+         expected_text},
+        {"", "FAULT_NONBLOCK=1 " + with_fault("none", 0, 0, 1, riffpeel({"big.wav", "-"})), slow_reader, big},
+        {"", "FAULT_NONBLOCK=1 " + no_kernel_copy + with_fault("none", 0, 0, 1, riffpeel({"big.wav", "-"})),
+         slow_reader, big},
+        {slow_wav_writer, "FAULT_NONBLOCK=0 " + with_fault("none", 0, 0, 1, riffpeel({"-", "out"})), "", big},
+        {slow_wav_writer, "FAULT_NONBLOCK=0 " + no_kernel_copy + with_fault("none", 0, 0, 1, riffpeel({"-", "out"})),
+         "", big},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "out");
+        const ProgramRun run = shell(c.before + "{ " + c.command + "; echo $? > status; }" + c.after);
+        EXPECT_EQ(read_file(dir / "status"), "0\n") << c.command << "\n" << run.errors;
+        EXPECT_TRUE(read_file(dir / "out") == c.expected) << c.command;
+    }
+}
 
 // A read failing inside a pair: the pair in progress is never written, in
 // any form; when writing fails as well, both faults are said.
