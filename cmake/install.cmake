@@ -20,14 +20,16 @@ endforeach()
 install(TARGETS ${pcmz_programs} EXPORT pcmzTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
-# Manual pages carry the project's version in their footer, and are installed
+# Manual pages carry the project's version in their footer, written in the
+# page as it stands in the source tree (so `man -l man/pcmz.1` shows it; the
+# man_pages_version test holds it equal to the project's), and are installed
 # compressed where gzip is at hand, as distributions ship them.
 find_program(PCMZ_GZIP gzip)
 mark_as_advanced(PCMZ_GZIP)
 set(pcmz_man_pages)
 foreach(program IN LISTS pcmz_programs)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${page} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1 ${page} COPYONLY)
     if(PCMZ_GZIP AND NOT WIN32)
         add_custom_command(OUTPUT ${page}.gz
             COMMAND ${PCMZ_GZIP} -9 -n -k -f ${page}
@@ -53,8 +55,10 @@ install(EXPORT pcmzTargets
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/pcmzConfig.cmake.in
     ${PROJECT_BINARY_DIR}/pcmzConfig.cmake
     INSTALL_DESTINATION ${pcmz_package_dir})
-# One major version keeps the code layout and the expansion rule: a consumer
-# that asks for 1.0 accepts any 1.x.
+# A major version keeps the code layout, the expansion rule and the package's
+# target names: a consumer that asks for 2.0 takes any 2.x, and one written
+# for 1.x, whose pcmz::pcmz was the program, is refused when it configures
+# instead of failing when it builds.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/pcmzConfigVersion.cmake
     VERSION ${CMAKE_PROJECT_VERSION}
     COMPATIBILITY SameMajorVersion)

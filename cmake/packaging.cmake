@@ -21,7 +21,7 @@ set(PCMZ_PACKAGE_MAINTAINER "pcmz tools maintainers <maintainers@pcmz-tools.inva
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PCMZ_PACKAGE_MAINTAINER}")
 # The day this version was released, for the Debian changelog.
-set(PCMZ_RELEASE_DATE "Mon, 21 Dec 2026 00:00:00 +0000")
+set(PCMZ_RELEASE_DATE "Thu, 31 Dec 2026 00:00:00 +0000")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     set(CPACK_GENERATOR ZIP)

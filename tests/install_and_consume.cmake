@@ -167,6 +167,18 @@ foreach(found_line IN ITEMS "pcmz ${VERSION} from ${prefix}/${LIBDIR}/cmake/pcmz
     endif()
 endforeach()
 
+# A consumer that asks for 1.1 is refused when it configures, in CMake's own
+# words, which name the package it turned down and that package's version.
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}/for_1.1" -B "${WORK_DIR}/consumer_for_1.1"
+        ${compiler_options} ${consumer_options}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(status EQUAL 0
+        OR NOT output MATCHES "Could not find a configuration file for package \"pcmz\" that is compatible[ \n]+with requested version \"1\\.1\""
+        OR NOT output MATCHES "/pcmzConfig\\.cmake, version: ${version_pattern}\n")
+    message(FATAL_ERROR "find_package(pcmz 1.1) against version ${VERSION}: status ${status}, output:\n${output}")
+endif()
+
 run_checked("${CMAKE_COMMAND}" --build "${consumer_build}" ${config_option})
 # Code written against 1.0 builds, and is told what replaces each name.
 foreach(replacement IN ITEMS pcmz::Sample pcmz::Code pcmz::encode_sample pcmz::decode_code)
