@@ -11,23 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/program_runner.h"
 #include "support/programs_under_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class BothPrograms : public ::testing::TestWithParam<ProgramUnderTest> {
-protected:
-    const ProgramUnderTest& program = GetParam();
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
-    ProgramRun run(const std::vector<std::string>& arguments) const
-    {
-        return run_program(program.path, arguments, dir.path);
-    }
-};
+class BothPrograms : public ProgramTable {};
 
 // None, one too few and one too many; nothing is created.
 TEST_P(BothPrograms, WrongArgumentCountPrintsTheUsage)
@@ -50,13 +40,13 @@ TEST_P(BothPrograms, WrongArgumentCountPrintsTheUsage)
 TEST_P(BothPrograms, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
 {
     write_file(dir / "kept.bin", "keep");
-    ProgramRun result = run(program.arguments("missing.bin", "kept.bin"));
+    ProgramRun result = run("missing.bin", "kept.bin");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, as_printed(program.source_not_opened("missing.bin", "kept.bin")));
     EXPECT_EQ(read_file(dir / "kept.bin"), "keep");
 
     fs::create_directory(dir / "folder");
-    result = run(program.arguments("folder", "new.bin"));
+    result = run("folder", "new.bin");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.output, as_printed(program.source_not_opened("folder", "new.bin")));
     EXPECT_FALSE(fs::exists(dir / "new.bin"));
@@ -66,7 +56,7 @@ TEST_P(BothPrograms, DestinationThatCannotBeOpened)
 {
     write_file(dir / "in.bin", program.source_bytes);
     const std::string destination = (fs::path("nowhere") / "out.bin").string();
-    const ProgramRun result = run(program.arguments("in.bin", destination));
+    const ProgramRun result = run("in.bin", destination);
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.output, as_printed(program.destination_not_opened("in.bin", destination)));
 }
@@ -77,7 +67,7 @@ TEST_P(BothPrograms, FullDiskIsAWriteError)
         GTEST_SKIP() << "no /dev/full here";
     }
     write_file(dir / "in.bin", program.source_bytes);
-    const ProgramRun result = run(program.arguments("in.bin", "/dev/full"));
+    const ProgramRun result = run("in.bin", "/dev/full");
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.output, as_printed(program.write_error("in.bin", "/dev/full")));
 }
@@ -87,13 +77,12 @@ TEST_P(BothPrograms, SuccessReplacesALongerDestinationAndPrintsOnlyItsMessages)
 {
     write_file(dir / "in.bin", program.source_bytes);
     write_file(dir / "out.bin", "an older and longer file");
-    const ProgramRun result = run(program.arguments("in.bin", "out.bin"));
+    const ProgramRun result = run("in.bin", "out.bin");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, as_printed(program.succeeded("in.bin", "out.bin")));
     EXPECT_EQ(read_file(dir / "out.bin"), program.output_bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BothPrograms, ::testing::Values(pcmz_under_test, riffpeel_under_test),
-                         ProgramName());
+INSTANTIATE_TEST_SUITE_P(Programs, BothPrograms, ::testing::Values(pcmz_under_test, riffpeel_under_test), program_name);
 
 } // namespace

@@ -12,23 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "support/program_runner.h"
 #include "support/programs_under_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileNames : public ::testing::TestWithParam<ProgramUnderTest> {
-protected:
-    const ProgramUnderTest& program = GetParam();
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
-    ProgramRun run(const std::string& source, const std::string& destination)
-    {
-        return run_program(program.path, program.arguments(source, destination), dir.path);
-    }
-};
+class FileNames : public ProgramTable {};
 
 // Latin letters that the Windows-1252 code page holds, Greek and Japanese
 // that it does not, blanks, and a directory of such a name.
@@ -125,30 +115,19 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
 #ifdef _WIN32
     const std::string script_name = "status.cmd";
     std::string script = "@echo off\r\n";
-    for (const auto& arguments : runs) {
-        script += program_command(program.path);
-        for (const std::string& argument : arguments) {
-            script += ' ';
-            script += quote_argument(argument);
-        }
-        script += " > nul\r\necho errorlevel %ERRORLEVEL%\r\n";
-    }
+    const std::string after_each_run = " > nul\r\necho errorlevel %ERRORLEVEL%\r\n";
     const std::string shell = utf8_string(dir / script_name);
     const std::vector<std::string> shell_arguments;
 #else
     const std::string script_name = "status.sh";
     std::string script;
-    for (const auto& arguments : runs) {
-        script += program_command(program.path);
-        for (const std::string& argument : arguments) {
-            script += ' ';
-            script += quote_argument(argument);
-        }
-        script += " > /dev/null\necho \"errorlevel $?\"\n";
-    }
+    const std::string after_each_run = " > /dev/null\necho \"errorlevel $?\"\n";
     const std::string shell = "sh";
     const std::vector<std::string> shell_arguments = {script_name};
 #endif
+    for (const auto& arguments : runs) {
+        script += command_line(program.path, arguments) + after_each_run;
+    }
     write_file(dir / script_name, script);
     const ProgramRun result = run_host_program(shell, shell_arguments, dir.path);
     EXPECT_EQ(result.status, 0);
@@ -156,6 +135,6 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
     EXPECT_EQ(read_file(dir / "out.bin"), program.output_bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FileNames, ::testing::Values(pcmz_under_test, riffpeel_under_test), ProgramName());
+INSTANTIATE_TEST_SUITE_P(Programs, FileNames, ::testing::Values(pcmz_under_test, riffpeel_under_test), program_name);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/scratch_test.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ std::vector<std::string> printed_lines(const std::string& printed)
     return lines;
 }
 
-class PcmzProgram : public ::testing::Test {
+class PcmzProgram : public ScratchTest<> {
 protected:
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
     ProgramRun pcmz(std::initializer_list<std::string> arguments) const
     {
         return run_program(PCMZ_PROGRAM, arguments, dir.path);

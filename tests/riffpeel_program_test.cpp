@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/program_runner.h"
+#include "support/scratch_test.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
@@ -21,10 +22,8 @@ std::string opened(const std::string& source)
     return "The source file " + source + " was opened\n";
 }
 
-class RiffpeelProgram : public ::testing::Test {
+class RiffpeelProgram : public ScratchTest<> {
 protected:
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
     ProgramRun riffpeel(std::initializer_list<std::string> arguments) const
     {
         return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);

@@ -2,16 +2,21 @@
 // The two programs as the tests that hold for both of them see them, one
 // row each: how the command line names a source and a destination, a source
 // the program converts and what it makes of it, and what it prints for each
-// way a run over those two files ends. For the test programs that start
-// both (PCMZ_PROGRAM and RIFFPEEL_PROGRAM defined).
+// way a run over those two files ends; and the fixture of a table of tests
+// over both. For the test programs that start both (PCMZ_PROGRAM and
+// RIFFPEEL_PROGRAM defined).
 #ifndef PCMZ_TESTS_SUPPORT_PROGRAMS_UNDER_TEST_H
 #define PCMZ_TESTS_SUPPORT_PROGRAMS_UNDER_TEST_H
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/program_messages.h"
+#include "support/program_runner.h"
+#include "support/scratch_test.h"
 #include "support/wav_builder.h"
 
 #if !defined(PCMZ_PROGRAM) || !defined(RIFFPEEL_PROGRAM)
@@ -33,18 +38,6 @@ struct ProgramUnderTest {
     RunMessage destination_not_opened;
     RunMessage is_source; // the destination is the source under some name
     RunMessage write_error;
-};
-
-// GoogleTest finds this printer by its name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-inline void PrintTo(const ProgramUnderTest& program, std::ostream* out)
-{
-    *out << program.name;
-}
-
-// The names GoogleTest gives a table's rows: the program's.
-struct ProgramName {
-    template <class ParamInfo> std::string operator()(const ParamInfo& info) const { return info.param.name; }
 };
 
 inline std::string riffpeel_opened(const std::string& source)
@@ -104,6 +97,37 @@ inline const ProgramUnderTest riffpeel_under_test{
             return riffpeel_opened(source) + "The output file " + destination + " was opened\nThe output file " +
                    destination + " could not be written\n";
         },
+};
+
+// GoogleTest finds this printer by its name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+inline void PrintTo(const ProgramUnderTest& program, std::ostream* out)
+{
+    *out << program.name;
+}
+
+// The names of a table's rows: the programs'.
+inline std::string program_name(const ::testing::TestParamInfo<ProgramUnderTest>& row)
+{
+    return row.param.name;
+}
+
+// A table of tests over both programs, instantiated with
+// ::testing::Values(pcmz_under_test, riffpeel_under_test) and program_name:
+// each test runs once for each program, in a scratch directory of its own.
+class ProgramTable : public ScratchTest<::testing::TestWithParam<ProgramUnderTest>> {
+protected:
+    const ProgramUnderTest& program = GetParam();
+
+    ProgramRun run(const std::vector<std::string>& arguments) const
+    {
+        return run_program(program.path, arguments, dir.path);
+    }
+
+    ProgramRun run(const std::string& source, const std::string& destination) const
+    {
+        return run(program.arguments(source, destination));
+    }
 };
 
 #endif
