@@ -2,7 +2,7 @@
 // Both programs on sources over 4 GiB, which a 32-bit build opens only with
 // 64-bit file offsets and converts whole only if it counts in 64 bits. The
 // sources are sparse and the destinations are FIFOs that the test drains and
-// counts, so a run costs no disk, only the seconds that moving the bytes
+// counts, so a run costs no disk, only the time that moving the bytes
 // takes.
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ public:
     {
         if (read_end_.fd >= 0) {
 #ifdef F_SETPIPE_SZ
-            // Gigabytes pass in a third of the time through a larger pipe;
+            // Gigabytes pass faster through a larger pipe (bench/README.md);
             // the default one still works.
             fcntl(read_end_.fd, F_SETPIPE_SZ, 1 << 20);
 #endif
@@ -132,7 +132,7 @@ private:
 };
 
 // A hole in a file on tmpfs reads as the shared zero page; elsewhere every
-// page read is first filled with zeros, which takes seconds for 4 GiB.
+// page read is first filled with zeros, 4 GiB of them.
 fs::path sparse_file_parent()
 {
     std::error_code error;
