@@ -43,8 +43,9 @@ TEST_P(FileNames, BlanksAndCharactersBeyondAsciiReachTheFileAsGiven)
     }
 }
 
-// The source's own name, with the directory before it in both spellings
-// (the same one but on Windows), a hard link and a symbolic link.
+// The source's own name, then with "./" and with the system's own separator
+// before it (one name but on Windows), a hard link, and a symbolic link
+// where the user may make one; in ASCII and beyond it.
 TEST_P(FileNames, SourceUnderAnotherNameIsRefusedAsDestination)
 {
     const struct {
