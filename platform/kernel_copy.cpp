@@ -25,8 +25,8 @@ constexpr unsigned long ext4_magic = 0xEF53;
 enum class Method { none, copy_file_range, splice };
 
 // ext4 has no copy of its own: the kernel's copy between two of its files
-// moves the pages through a pipe 64 KiB at a time, which took 1.35 times as
-// long as riffpeel's read and write calls. A file system that copies by
+// moves the pages through a pipe 64 KiB at a time, slower than riffpeel's
+// read and write calls (bench/README.md). A file system that copies by
 // itself (sharing extents, or a server copying on its side) is spared the
 // bytes crossing the machine at all.
 bool copies_by_itself(int descriptor)

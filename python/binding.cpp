@@ -32,9 +32,8 @@ namespace pcmz_python {
 
 namespace {
 
-// A shorter conversion keeps the GIL: it is over in microseconds, and
-// giving the GIL up and taking it back would cost a good part of a short
-// call (160 samples take well under one).
+// A shorter conversion keeps the GIL: giving the GIL up and taking it back
+// would cost a good part of a short call (bench/README.md).
 constexpr std::size_t release_gil_from = std::size_t{32} * 1024;
 
 // Values a read of the stream forms asks for at a time.

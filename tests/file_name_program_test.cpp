@@ -6,95 +6,19 @@
 // script sees it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "support/program_runner.h"
-#include "support/wav_builder.h"
+#include "support/programs_under_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ProgramUnderTest {
-    const char* name;
-    std::string path;
-    std::vector<std::string> (*arguments)(const std::string& source, const std::string& destination);
-    std::string source_bytes; // a source the program converts
-    std::string output_bytes; // what it makes of it
-    std::string (*succeeded)(const std::string& source, const std::string& destination);
-    std::string (*not_opened)(const std::string& source, const std::string& destination);
-    std::string (*is_source)(const std::string& source, const std::string& destination);
-};
-
-// GoogleTest finds this printer by its name.
-// NOLINTNEXTLINE(readability-identifier-naming)
-void PrintTo(const ProgramUnderTest& program, std::ostream* out)
-{
-    *out << program.name;
-}
-
-std::string riffpeel_opened(const std::string& source)
-{
-    return riffpeel_banner + "The source file " + source + " was opened\n";
-}
-
-const ProgramUnderTest pcmz{
-    "pcmz",
-    PCMZ_PROGRAM,
-    [](const std::string& source, const std::string& destination) {
-        return std::vector<std::string>{"e", "b", source, "b", destination};
-    },
-    std::string("\x00\x00\x64\x00", 4),
-    "\xEF\xE2",
-    [](const std::string&, const std::string&) { return std::string("Conversion Succeed.\n\n"); },
-    [](const std::string&, const std::string& destination) { return "File(" + destination + ") Open Error.\n"; },
-    [](const std::string&, const std::string& destination) {
-        return "File(" + destination + ") Is The Source File.\n";
-    },
-};
-
-const ProgramUnderTest riffpeel{
-    "riffpeel",
-    RIFFPEEL_PROGRAM,
-    [](const std::string& source, const std::string& destination) {
-        return std::vector<std::string>{source, destination};
-    },
-    wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", std::string("\x00\x7F\x80\xFF", 4))}),
-    std::string("\x00\x7F\x80\xFF", 4),
-    [](const std::string& source, const std::string& destination) {
-        return riffpeel_opened(source) + "The output file " + destination + " was opened\n";
-    },
-    [](const std::string& source, const std::string& destination) {
-        return riffpeel_opened(source) + "The output file " + destination + " was not opened\n";
-    },
-    [](const std::string& source, const std::string& destination) {
-        return riffpeel_opened(source) + "The output file " + destination + " is the source file\n";
-    },
-};
-
-class FileNames : public ::testing::TestWithParam<ProgramUnderTest> {
-protected:
-    const ProgramUnderTest& program = GetParam();
-    ScratchDirectory dir{scratch_name()};
-
-    static std::string scratch_name()
-    {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        return name;
-    }
-
-    ProgramRun run(const std::string& source, const std::string& destination)
-    {
-        return run_program(program.path, program.arguments(source, destination), dir.path);
-    }
-};
+class FileNames : public ProgramTable {};
 
 // Latin letters that the Windows-1252 code page holds, Greek and Japanese
 // that it does not, blanks, and a directory of such a name.
@@ -119,24 +43,40 @@ TEST_P(FileNames, BlanksAndCharactersBeyondAsciiReachTheFileAsGiven)
     }
 }
 
+// The source's own name, then with "./" and with the system's own separator
+// before it (one name but on Windows), a hard link, and a symbolic link
+// where the user may make one; in ASCII and beyond it.
 TEST_P(FileNames, SourceUnderAnotherNameIsRefusedAsDestination)
 {
-    const std::string source = "son 音.bin";
-    write_file(dir / source, program.source_bytes);
-    std::vector<std::string> names = {source, "./" + source};
-    std::error_code error;
-    fs::create_hard_link(dir / source, dir / "lien dur 音.bin", error);
-    ASSERT_FALSE(error) << "hard links work on NTFS and on Wine too: " << error.message();
-    names.emplace_back("lien dur 音.bin");
-    fs::create_symlink(utf8_path(source), dir / "lien Ω.bin", error);
-    if (!error) {
-        names.emplace_back("lien Ω.bin");
-    }
-    for (const std::string& name : names) {
-        const ProgramRun result = run(source, name);
-        EXPECT_EQ(result.status, 3) << name;
-        EXPECT_EQ(result.output, as_printed(program.is_source(source, name)));
-        EXPECT_EQ(read_file(dir / source), program.source_bytes) << name;
+    const struct {
+        std::string source;
+        std::string hard_link;
+        std::string symbolic_link;
+    } cases[] = {
+        {"in.bin", "hard.bin", "soft.bin"},
+        {"son 音.bin", "lien dur 音.bin", "lien Ω.bin"},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / c.source, program.source_bytes);
+        std::vector<std::string> names = {c.source, "./" + c.source};
+        const std::string native = utf8_string(fs::path(".") / utf8_path(c.source));
+        if (native != names.back()) {
+            names.push_back(native);
+        }
+        std::error_code error;
+        fs::create_hard_link(dir / c.source, dir / c.hard_link, error);
+        ASSERT_FALSE(error) << "hard links work on NTFS and on Wine too: " << error.message();
+        names.push_back(c.hard_link);
+        fs::create_symlink(utf8_path(c.source), dir / c.symbolic_link, error);
+        if (!error) {
+            names.push_back(c.symbolic_link);
+        }
+        for (const std::string& name : names) {
+            const ProgramRun result = run(c.source, name);
+            EXPECT_EQ(result.status, 3) << name;
+            EXPECT_EQ(result.output, as_printed(program.is_source(c.source, name)));
+            EXPECT_EQ(read_file(dir / c.source), program.source_bytes) << name;
+        }
     }
 }
 
@@ -151,7 +91,7 @@ TEST_P(FileNames, ReadOnlyDestinationIsNotOpened)
     if (!writable) {
         const ProgramRun result = run("in.bin", destination);
         EXPECT_EQ(result.status, 3);
-        EXPECT_EQ(result.output, as_printed(program.not_opened("in.bin", destination)));
+        EXPECT_EQ(result.output, as_printed(program.destination_not_opened("in.bin", destination)));
         EXPECT_EQ(read_file(dir / destination), "keep");
     }
     // A read-only file could not be removed with the directory on Windows.
@@ -176,30 +116,19 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
 #ifdef _WIN32
     const std::string script_name = "status.cmd";
     std::string script = "@echo off\r\n";
-    for (const auto& arguments : runs) {
-        script += program_command(program.path);
-        for (const std::string& argument : arguments) {
-            script += ' ';
-            script += quote_argument(argument);
-        }
-        script += " > nul\r\necho errorlevel %ERRORLEVEL%\r\n";
-    }
+    const std::string after_each_run = " > nul\r\necho errorlevel %ERRORLEVEL%\r\n";
     const std::string shell = utf8_string(dir / script_name);
     const std::vector<std::string> shell_arguments;
 #else
     const std::string script_name = "status.sh";
     std::string script;
-    for (const auto& arguments : runs) {
-        script += program_command(program.path);
-        for (const std::string& argument : arguments) {
-            script += ' ';
-            script += quote_argument(argument);
-        }
-        script += " > /dev/null\necho \"errorlevel $?\"\n";
-    }
+    const std::string after_each_run = " > /dev/null\necho \"errorlevel $?\"\n";
     const std::string shell = "sh";
     const std::vector<std::string> shell_arguments = {script_name};
 #endif
+    for (const auto& arguments : runs) {
+        script += command_line(program.path, arguments) + after_each_run;
+    }
     write_file(dir / script_name, script);
     const ProgramRun result = run_host_program(shell, shell_arguments, dir.path);
     EXPECT_EQ(result.status, 0);
@@ -207,7 +136,6 @@ TEST_P(FileNames, ExitStatusIsWhatAScriptSees)
     EXPECT_EQ(read_file(dir / "out.bin"), program.output_bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, FileNames, ::testing::Values(pcmz, riffpeel),
-                         [](const ::testing::TestParamInfo<ProgramUnderTest>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Programs, FileNames, ::testing::Values(pcmz_under_test, riffpeel_under_test), program_name);
 
 } // namespace

@@ -2,7 +2,7 @@
 // Both programs on sources over 4 GiB, which a 32-bit build opens only with
 // 64-bit file offsets and converts whole only if it counts in 64 bits. The
 // sources are sparse and the destinations are FIFOs that the test drains and
-// counts, so a run costs no disk, only the seconds that moving the bytes
+// counts, so a run costs no disk, only the time that moving the bytes
 // takes.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/programs_under_test.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +27,7 @@ namespace {
 
 constexpr std::uint64_t four_gib = std::uint64_t{1} << 32;
 constexpr std::size_t kept_tail_bytes = 16;
-const std::string riffpeel_opened =
-    riffpeel_banner + "The source file big.wav was opened\nThe output file out.fifo was opened\n";
+const std::string riffpeel_succeeded = riffpeel_under_test.succeeded("big.wav", "out.fifo");
 
 // A file of `size` bytes that holds `head` at its start and `tail` at its
 // end, and a hole, which reads as zero bytes, between them.
@@ -76,7 +76,7 @@ public:
     {
         if (read_end_.fd >= 0) {
 #ifdef F_SETPIPE_SZ
-            // Gigabytes pass in a third of the time through a larger pipe;
+            // Gigabytes pass faster through a larger pipe (bench/README.md);
             // the default one still works.
             fcntl(read_end_.fd, F_SETPIPE_SZ, 1 << 20);
 #endif
@@ -132,7 +132,7 @@ private:
 };
 
 // A hole in a file on tmpfs reads as the shared zero page; elsewhere every
-// page read is first filled with zeros, which takes seconds for 4 GiB.
+// page read is first filled with zeros, 4 GiB of them.
 fs::path sparse_file_parent()
 {
     std::error_code error;
@@ -181,7 +181,7 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
     const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
     const DrainedBytes out = fifo.finish();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, riffpeel_opened);
+    EXPECT_EQ(run.output, riffpeel_succeeded);
     EXPECT_EQ(out.count, data_bytes);
     EXPECT_EQ(out.tail, audio_end);
 }
@@ -224,7 +224,7 @@ TEST_F(LargeFiles, RiffpeelCountsTheAudioPastASizeThatWrappedAround)
     const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
     const DrainedBytes out = fifo.finish();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, riffpeel_opened);
+    EXPECT_EQ(run.output, riffpeel_succeeded);
     EXPECT_EQ(out.count, declared);
     EXPECT_EQ(run.errors, "riffpeel: warning: big.wav: 4294967296 more bytes follow the 5832704 that its data chunk "
                           "declares, and they are not chunks: they look like audio, of a file over 4 GiB whose sizes "
@@ -240,24 +240,11 @@ TEST_F(LargeFiles, SourceOverFourGiBIsRefusedAsDestination)
     write_sparse_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", "abcd")}), size,
                       "tail");
     fs::create_symlink("big.wav", dir / "link.wav");
-    const struct {
-        std::string program;
-        std::vector<std::string> arguments;
-        std::string message;
-    } cases[] = {
-        {PCMZ_PROGRAM, {"e", "b", "big.wav", "b", "link.wav"}, "File(link.wav) Is The Source File.\n"},
-        {RIFFPEEL_PROGRAM,
-         {"big.wav", "link.wav"},
-         "WAV to Raw ASCII file Conversion Utility\n"
-         " Written by the riffpeel authors; free to use, copy and modify.\n\n"
-         "The source file big.wav was opened\n"
-         "The output file link.wav is the source file\n"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = run_program(c.program, c.arguments, dir.path);
-        EXPECT_EQ(run.status, 3) << c.program;
-        EXPECT_EQ(run.output, c.message);
-        EXPECT_EQ(fs::file_size(dir / "big.wav"), size) << c.program;
+    for (const ProgramUnderTest& program : {pcmz_under_test, riffpeel_under_test}) {
+        const ProgramRun run = run_program(program.path, program.arguments("big.wav", "link.wav"), dir.path);
+        EXPECT_EQ(run.status, 3) << program.name;
+        EXPECT_EQ(run.output, program.is_source("big.wav", "link.wav"));
+        EXPECT_EQ(fs::file_size(dir / "big.wav"), size) << program.name;
     }
 }
 

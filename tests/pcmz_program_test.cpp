@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: MIT
+// pcmz end to end where it is alone: its mode letters and their hints, its
+// forms, bad text and half a sample. What both programs do alike, each its
+// own messages, is tested once for both (both_programs_test.cpp,
+// file_name_program_test.cpp).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/program_runner.h"
-
-namespace fs = std::filesystem;
+#include "support/scratch_test.h"
 
 namespace {
 
-const std::string usage_line = "Usage : pcmz.exe [e/d] [b/t] SrcFileName [b/t] DestFileName\n";
-const std::string usage_text = "u-law encoder/decoder\n\n" + usage_line +
-                               "        e/d : encoding/decoding\n"
-                               "        b/t : binary/text\n\n"
-                               "                        pcmz - free to use, copy and modify\n\n";
 const std::string success = "Conversion Succeed.\n\n";
 
 // The lines of what a program printed, without their line ends.
@@ -34,33 +31,24 @@ std::vector<std::string> printed_lines(const std::string& printed)
     return lines;
 }
 
-class PcmzProgram : public ::testing::Test {
+class PcmzProgram : public ScratchTest<> {
 protected:
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
     ProgramRun pcmz(std::initializer_list<std::string> arguments) const
     {
         return run_program(PCMZ_PROGRAM, arguments, dir.path);
     }
 };
 
-TEST_F(PcmzProgram, WrongArgumentCountPrintsTheUsageText)
+// What a wrong count prints, byte for byte, both_programs_test.cpp checks
+// for both programs; this is the layout of pcmz's text.
+TEST_F(PcmzProgram, UsageLineAndClosingNoticeEndInTheSameColumn)
 {
-    const std::initializer_list<std::string> counts[] = {
-        {}, {"e", "b", "in", "b"}, {"e", "b", "in", "b", "out", "extra"}};
-    for (const auto& arguments : counts) {
-        const ProgramRun run = pcmz(arguments);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, as_printed(usage_text));
-        EXPECT_EQ(run.errors,
-                  as_printed("pcmz: 5 arguments expected, " + std::to_string(arguments.size()) + " given\n"));
-        // The usage line and the closing notice end in the same column.
-        const std::vector<std::string> lines = printed_lines(run.output);
-        ASSERT_EQ(lines.size(), 8U);
-        EXPECT_EQ(lines[2].size(), 59U);
-        EXPECT_EQ(lines[6].size(), 59U);
-    }
-    EXPECT_EQ(dir.listing(), "");
+    const ProgramRun run = pcmz({});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> lines = printed_lines(run.output);
+    ASSERT_EQ(lines.size(), 8U);
+    EXPECT_EQ(lines[2].size(), 59U);
+    EXPECT_EQ(lines[6].size(), 59U);
 }
 
 TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
@@ -89,7 +77,7 @@ TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
     for (const auto& c : cases) {
         const ProgramRun run = pcmz(c.arguments);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, as_printed(usage_line + c.hint));
+        EXPECT_EQ(run.output, as_printed(pcmz_usage_line + c.hint));
         EXPECT_EQ(run.errors, as_printed("pcmz: " + c.reason));
         // The star stands under the middle of the rejected word's brackets.
         const std::vector<std::string> lines = printed_lines(run.output);
@@ -99,30 +87,6 @@ TEST_F(PcmzProgram, RejectedModeLettersPrintTheirHint)
         EXPECT_EQ(lines[1].find('*'), bracket + 2);
     }
     EXPECT_EQ(dir.listing(), "");
-}
-
-TEST_F(PcmzProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
-{
-    write_file(dir / "out.raw", "keep");
-    ProgramRun run = pcmz({"d", "t", "missing.txt", "b", "out.raw"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed("File(missing.txt) Open Error.\n"));
-    EXPECT_EQ(read_file(dir / "out.raw"), "keep");
-
-    fs::create_directory(dir / "folder");
-    run = pcmz({"e", "b", "folder", "b", "new.cod"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed("File(folder) Open Error.\n"));
-    EXPECT_FALSE(fs::exists(dir / "new.cod"));
-}
-
-TEST_F(PcmzProgram, DestinationThatCannotBeOpened)
-{
-    write_file(dir / "in.raw", std::string("\0\0", 2));
-    const std::string destination = (fs::path("nowhere") / "out.cod").string();
-    const ProgramRun run = pcmz({"e", "b", "in.raw", "b", destination});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.output, as_printed("File(" + destination + ") Open Error.\n"));
 }
 
 TEST_F(PcmzProgram, SuccessPrintsOnlyTheSuccessMessage)
@@ -142,28 +106,6 @@ TEST_F(PcmzProgram, SuccessPrintsOnlyTheSuccessMessage)
     run = pcmz({"e", "t", "crlf.txt", "t", "crlf.cod"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(dir / "crlf.cod"), "E2EF\n");
-}
-
-TEST_F(PcmzProgram, DestinationThatIsTheSourceIsRefused)
-{
-    const std::string original = "0000\n0064\n";
-    write_file(dir / "in.txt", original);
-    std::vector<std::string> names = {"in.txt", (fs::path(".") / "in.txt").string()};
-    std::error_code error;
-    fs::create_hard_link(dir / "in.txt", dir / "hard.txt", error);
-    if (!error) {
-        names.push_back("hard.txt");
-    }
-    fs::create_symlink("in.txt", dir / "soft.txt", error);
-    if (!error) {
-        names.push_back("soft.txt");
-    }
-    for (const std::string& name : names) {
-        const ProgramRun run = pcmz({"e", "t", "in.txt", "t", name});
-        EXPECT_EQ(run.status, 3) << name;
-        EXPECT_EQ(run.output, as_printed("File(" + name + ") Is The Source File.\n"));
-        EXPECT_EQ(read_file(dir / "in.txt"), original) << name;
-    }
 }
 
 TEST_F(PcmzProgram, BadTextNamesItsLine)
@@ -193,17 +135,6 @@ TEST_F(PcmzProgram, TrailingLoneValuesAreConverted)
     run = pcmz({"d", "b", "three.cod", "t", "three.out"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(dir / "three.out"), "0078\n0010\nFB80\n");
-}
-
-TEST_F(PcmzProgram, FullDiskIsAWriteError)
-{
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    write_file(dir / "in.raw", std::string(4096, '\x11'));
-    const ProgramRun run = pcmz({"e", "b", "in.raw", "t", "/dev/full"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.output, "File(/dev/full) Write Error.\n");
 }
 
 } // namespace

@@ -1,85 +1,34 @@
 // SPDX-License-Identifier: MIT
+// riffpeel end to end where it is alone: sources it refuses, and the files
+// that sox and ffmpeg write. What both programs do alike, each its own
+// messages, is tested once for both (both_programs_test.cpp,
+// file_name_program_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "support/program_runner.h"
+#include "support/scratch_test.h"
 #include "support/wav_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string usage = "Usage: riffpeel sourceWavFile destRawFile\n"
-                          "Success returns errorlevel 0. Error return greater than zero.\n";
-const std::string four_bytes("\x00\x7F\x80\xFF", 4);
-const std::string canonical = wav_file("RIFF", {chunk("fmt ", pcm_fmt(8)), chunk("data", four_bytes)});
-
 std::string opened(const std::string& source)
 {
     return "The source file " + source + " was opened\n";
 }
 
-class RiffpeelProgram : public ::testing::Test {
+class RiffpeelProgram : public ScratchTest<> {
 protected:
-    ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
-
     ProgramRun riffpeel(std::initializer_list<std::string> arguments) const
     {
         return run_program(RIFFPEEL_PROGRAM, arguments, dir.path);
     }
 };
-
-TEST_F(RiffpeelProgram, WrongArgumentCountPrintsBannerAndUsage)
-{
-    const std::initializer_list<std::string> counts[] = {{}, {"in.wav"}, {"in.wav", "out.raw", "extra"}};
-    for (const auto& arguments : counts) {
-        const ProgramRun run = riffpeel(arguments);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, as_printed(riffpeel_banner + usage));
-        EXPECT_EQ(run.errors,
-                  as_printed("riffpeel: 2 arguments expected, " + std::to_string(arguments.size()) + " given\n"));
-    }
-    EXPECT_EQ(dir.listing(), "");
-}
-
-TEST_F(RiffpeelProgram, CanonicalFileIsCopiedWithOnlyTheOpenedMessages)
-{
-    write_file(dir / "in.wav", canonical);
-    write_file(dir / "out.raw", "an older and longer file");
-    const ProgramRun run = riffpeel({"in.wav", "out.raw"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, as_printed(riffpeel_banner + opened("in.wav") + "The output file out.raw was opened\n"));
-    EXPECT_EQ(read_file(dir / "out.raw"), four_bytes);
-}
-
-TEST_F(RiffpeelProgram, SourceThatCannotBeOpenedLeavesTheDestinationAlone)
-{
-    write_file(dir / "out.raw", "keep");
-    ProgramRun run = riffpeel({"missing.wav", "out.raw"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed(riffpeel_banner + "The source file missing.wav was not opened\n"));
-    EXPECT_EQ(read_file(dir / "out.raw"), "keep");
-
-    fs::create_directory(dir / "folder");
-    run = riffpeel({"folder", "new.raw"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.output, as_printed(riffpeel_banner + "The source file folder was not opened\n"));
-    EXPECT_FALSE(fs::exists(dir / "new.raw"));
-}
-
-TEST_F(RiffpeelProgram, DestinationThatCannotBeOpened)
-{
-    write_file(dir / "in.wav", canonical);
-    const std::string destination = (fs::path("nowhere") / "out.raw").string();
-    const ProgramRun run = riffpeel({"in.wav", destination});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.output,
-              as_printed(riffpeel_banner + opened("in.wav") + "The output file " + destination + " was not opened\n"));
-}
 
 TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
 {
@@ -103,41 +52,6 @@ TEST_F(RiffpeelProgram, RefusedSourceNeverCreatesOrTouchesTheDestination)
         EXPECT_EQ(read_file(dir / "kept.raw"), "keep");
         EXPECT_FALSE(fs::exists(dir / "new.raw"));
     }
-}
-
-TEST_F(RiffpeelProgram, DestinationThatIsTheSourceIsRefused)
-{
-    write_file(dir / "in.wav", canonical);
-    std::vector<std::string> names = {"in.wav", (fs::path(".") / "in.wav").string()};
-    std::error_code error;
-    fs::create_hard_link(dir / "in.wav", dir / "hard.wav", error);
-    if (!error) {
-        names.push_back("hard.wav");
-    }
-    fs::create_symlink("in.wav", dir / "soft.wav", error);
-    if (!error) {
-        names.push_back("soft.wav");
-    }
-    for (const std::string& name : names) {
-        const ProgramRun run = riffpeel({"in.wav", name});
-        EXPECT_EQ(run.status, 3) << name;
-        EXPECT_EQ(run.output,
-                  as_printed(riffpeel_banner + opened("in.wav") + "The output file " + name + " is the source file\n"));
-        EXPECT_EQ(read_file(dir / "in.wav"), canonical) << name;
-    }
-}
-
-TEST_F(RiffpeelProgram, FullDiskIsAWriteError)
-{
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full here";
-    }
-    write_file(dir / "in.wav", canonical);
-    const ProgramRun run = riffpeel({"in.wav", "/dev/full"});
-    EXPECT_EQ(run.status, 5);
-    EXPECT_EQ(run.output, riffpeel_banner + opened("in.wav") +
-                              "The output file /dev/full was opened\n"
-                              "The output file /dev/full could not be written\n");
 }
 
 #ifndef _WIN32

@@ -8,7 +8,8 @@
 //   C    pcmz_encode_sample, pcmz_decode_code: one value;
 //        pcmz_encode_samples, pcmz_decode_codes: a whole array, vectorised
 //        (and AVX2 where the processor has it). Prefer these for buffers:
-//        about ten times faster per value than a loop of single calls.
+//        they take many values a step, where a loop of single calls takes
+//        one (bench/README.md has the figures).
 //   C++  the same in namespace pcmz: Sample, Code, encode_sample,
 //        decode_code, encode_samples, decode_codes, plus std::span forms
 //        from C++20 on.

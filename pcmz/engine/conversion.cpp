@@ -20,13 +20,13 @@ namespace pcmz {
 
 // Values per block: a 256 KiB read of binary samples. System calls cost
 // little per byte at that size already, and a block and what it converts to
-// stay in a core's cache (1 MiB reads measured no faster); the buffers come
-// to under 3 MiB.
+// stay in a core's cache, which larger reads would not (bench/README.md);
+// the buffers come to under 3 MiB.
 constexpr std::size_t block_values = std::size_t{128} * 1024;
 
 // Each buffer starts on a page: the system copies a read into whole pages
-// of it, which made the binary conversions of large files up to a seventh
-// faster than into buffers only 16-byte aligned.
+// of it, which is faster than into buffers only 16-byte aligned
+// (bench/README.md).
 struct PassBuffers {
     alignas(io::block_alignment) std::uint16_t words[block_values];
     alignas(io::block_alignment) Sample samples[block_values];

@@ -4,6 +4,7 @@
 #ifndef PCMZ_TESTS_SUPPORT_SCRATCH_DIRECTORY_H
 #define PCMZ_TESTS_SUPPORT_SCRATCH_DIRECTORY_H
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,13 +37,16 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh, empty directory for one test, removed when the test ends.
+// A fresh, empty directory for one test, removed when the test ends. The
+// name is the test's; the slash that GoogleTest puts before a table row's
+// name does not make a directory of its own.
 struct ScratchDirectory {
     std::filesystem::path path;
 
-    explicit ScratchDirectory(const std::string& name,
+    explicit ScratchDirectory(std::string name,
                               const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
+        std::replace(name.begin(), name.end(), '/', '-');
         path = parent / ("pcmz-test-" + name + "-" + std::to_string(std::random_device{}()));
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
