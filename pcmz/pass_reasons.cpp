@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "io/file_kind.h"
-#include "platform/command_words.h"
+#include "reasons/command_words.h"
 
 namespace pcmz {
 
@@ -16,7 +16,7 @@ std::string bytes_from(const BadCharacter& bad, std::size_t count)
 {
     unsigned char bytes[4] = {static_cast<unsigned char>(bad.found)};
     std::memcpy(bytes + 1, bad.next, count - 1);
-    return platform::hex_bytes(bytes, count);
+    return reasons::hex_bytes(bytes, count);
 }
 
 bool follows(const BadCharacter& bad, int first, int second)
@@ -145,12 +145,12 @@ std::string container_warning(const char* source_path, const PassResult& result,
         return line + "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | " +
                pipeline_step + "\n";
     }
-    std::string raw = platform::with_extension(source_path, ".raw");
+    std::string raw = reasons::with_extension(source_path, ".raw");
     if (raw == source_path) {
-        raw = platform::with_extension(source_path, "-samples.raw");
+        raw = reasons::with_extension(source_path, "-samples.raw");
     }
-    return line + "riffpeel takes the samples out: riffpeel " + platform::shell_word(source_path) + " " +
-           platform::shell_word(raw) + "\n";
+    return line + "riffpeel takes the samples out: riffpeel " + reasons::shell_word(source_path) + " " +
+           reasons::shell_word(raw) + "\n";
 }
 
 } // namespace pcmz

@@ -6,9 +6,9 @@
 
 #include "pcmz/engine/conversion.h"
 #include "pcmz/pass_reasons.h"
-#include "platform/command_words.h"
 #include "platform/messages.h"
 #include "platform/run_skeleton.h"
+#include "reasons/command_words.h"
 
 namespace pcmz {
 
@@ -76,7 +76,7 @@ std::string pipeline_step(const ConversionMode& mode, const char* destination_pa
 {
     const auto letter = [](Form form) { return form == Form::binary ? " b" : " t"; };
     return std::string("pcmz ") + (mode.direction == Direction::encode ? "e" : "d") + letter(mode.source_form) + " -" +
-           letter(mode.destination_form) + " " + platform::shell_word(destination_path);
+           letter(mode.destination_form) + " " + reasons::shell_word(destination_path);
 }
 
 // How a pass's status ends the source, as the run's status sees it.
@@ -120,7 +120,7 @@ struct Conversion {
     platform::PassEnd pass(const platform::OwnedFile& source, const platform::OwnedFile& /*destination*/,
                            platform::FileSource& source_bytes, platform::FileSink& destination_bytes)
     {
-        if (platform::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)) {
+        if (reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)) {
             pipeline_step = pcmz::pipeline_step(mode, paths.destination);
         }
         result = run_pass(mode, source_bytes, destination_bytes, *buffers);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "riffpeel/run.h"
 
-#include "platform/command_words.h"
 #include "platform/kernel_copy.h"
 #include "platform/messages.h"
 #include "platform/run_skeleton.h"
+#include "reasons/command_words.h"
 #include "riffpeel/engine/wav_chunks.h"
 #include "riffpeel/wav_reasons.h"
 
@@ -68,7 +68,7 @@ struct Peel {
         platform::print_message(messages, "The output file %s was opened\n", paths.destination);
         const RunNames names{
             paths.source, paths.destination,
-            platform::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)};
+            reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)};
         // A file named on the command line is read to its end, to tell a size
         // that wrapped around 4 GiB from chunks after the data; standard input
         // is left where the data ends, for whatever reads it next.

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "io/file_kind.h"
-#include "platform/command_words.h"
+#include "reasons/command_words.h"
 
 namespace riffpeel {
 
@@ -76,7 +76,7 @@ std::string identifier(const unsigned char* bytes)
 std::string first_bytes(const WavLocation& location)
 {
     const std::size_t count = location.head_count < 4 ? location.head_count : 4;
-    std::string text = platform::hex_bytes(location.head, count);
+    std::string text = reasons::hex_bytes(location.head, count);
     bool printable = true;
     for (std::size_t i = 0; i < count; ++i) {
         printable = printable && location.head[i] >= 0x20 && location.head[i] < 0x7F;
@@ -248,14 +248,14 @@ std::string conversion_command(const RunNames& names, Converter converter)
     if (names.source_is_stream) {
         const std::string step = converter == Converter::sox ? "sox -D -t wav - -b 16 -e signed-integer -t wav -"
                                                              : "ffmpeg -i - -c:a pcm_s16le -f wav -";
-        return "... | " + step + " | riffpeel - " + platform::shell_word(names.destination);
+        return "... | " + step + " | riffpeel - " + reasons::shell_word(names.destination);
     }
     const std::string source = command_path(names.source);
-    const std::string converted = platform::shell_word(platform::with_extension(source, "-16bit.wav"));
+    const std::string converted = reasons::shell_word(reasons::with_extension(source, "-16bit.wav"));
     if (converter == Converter::sox) {
-        return "sox -D " + platform::shell_word(source) + " -b 16 -e signed-integer " + converted;
+        return "sox -D " + reasons::shell_word(source) + " -b 16 -e signed-integer " + converted;
     }
-    return "ffmpeg -i " + platform::shell_word(source) + " -c:a pcm_s16le " + converted;
+    return "ffmpeg -i " + reasons::shell_word(source) + " -c:a pcm_s16le " + converted;
 }
 
 // An identifier as it reads in a reason: four letters or digits as they
@@ -336,9 +336,9 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
 #ifndef _WIN32
     // tail counts from 1.
     line += "; all of them, from the data chunk's start to the file's end: tail -c +" +
-            std::to_string(location.data_offset + 1) + " " + platform::shell_word(command_path(names.source));
+            std::to_string(location.data_offset + 1) + " " + reasons::shell_word(command_path(names.source));
     if (std::string(names.destination) != "-") {
-        line += " > " + platform::shell_word(names.destination);
+        line += " > " + reasons::shell_word(names.destination);
     }
 #endif
     return line + "\n";

@@ -2,14 +2,14 @@
 // The words both programs' reason and warning lines share: pieces of the
 // commands they suggest, so that a user can paste them as they stand, and
 // the bytes they name.
-#ifndef PLATFORM_COMMAND_WORDS_H
-#define PLATFORM_COMMAND_WORDS_H
+#ifndef REASONS_COMMAND_WORDS_H
+#define REASONS_COMMAND_WORDS_H
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
 
-namespace platform {
+namespace reasons {
 
 // A path as one word of this platform's shell: as it is when it holds only
 // characters no shell gives a meaning, quoted otherwise.
@@ -67,6 +67,6 @@ namespace platform {
     return text;
 }
 
-} // namespace platform
+} // namespace reasons
 
 #endif
