@@ -211,14 +211,14 @@ using LineParser = std::size_t (*)(const unsigned char*, std::size_t, std::uint1
 
 struct ParserBuild {
     LineParser parse;
-    std::size_t group; // 0: parses nothing, leaving every line to the reader
+    std::size_t group; // the lines it takes at a time
     bool runs_here;
 };
 
 std::vector<ParserBuild> parser_builds()
 {
     using namespace pcmz::hex_lines::variants;
-    std::vector<ParserBuild> builds = {{parse_portable, 0, true}};
+    std::vector<ParserBuild> builds;
 #if PCMZ_HAS_SIMD_HEX_LINES
     builds.push_back({parse_ssse3, 16, ssse3_runs_here()});
     builds.push_back({parse_avx2, 16, avx2_runs_here() && ssse3_runs_here()});
@@ -247,7 +247,7 @@ void check_line_parsers(const std::string& text, const OracleText& oracle)
             for (const std::size_t capacity : {words.size(), canonical / 2 + shift}) {
                 const std::size_t limit = std::min(canonical, capacity);
                 const std::size_t lines = build.parse(bytes, shifted.size(), words.data(), capacity);
-                check(lines == (build.group == 0 ? 0 : limit / build.group * build.group),
+                check(lines == limit / build.group * build.group,
                       "a line parser did not take exactly the whole groups of plain lines");
                 for (std::size_t i = 0; i < lines; ++i) {
                     const std::uint16_t expected = i < shift ? 0 : oracle.words[i - shift];
