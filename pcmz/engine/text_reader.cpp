@@ -206,10 +206,11 @@ std::uint64_t column_at(const TextReader& reader, std::size_t position)
     return reader.buffer_start + position - reader.line_start + 1;
 }
 
-TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
+// The bad character at the reader's position, with the bytes after it that
+// the buffer holds.
+BadCharacter bad_character_here(const TextReader& reader, int found, int sign)
 {
-    BadCharacter& character = reader.bad;
-    character = BadCharacter{};
+    BadCharacter character;
     character.column = column_at(reader, reader.position);
     character.found = found;
     character.sign = sign;
@@ -219,7 +220,100 @@ TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int foun
         std::memcpy(character.next, reader.buffer + after, count);
         character.next_count = static_cast<std::uint8_t>(count);
     }
+    return character;
+}
+
+TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
+{
+    reader.bad = bad_character_here(reader, found, sign);
     return stop_reading(reader, line);
+}
+
+// What a '/' or '@' where a value could begin turned out to be.
+enum class Skip {
+    again,    // a comment or an address line, skipped
+    bad_text, // a '/' alone, which cannot begin a value, whatever follows
+    stopped,  // a comment never closed, a wrong address, or a failed read
+};
+
+// "@hex": the index of the next value, as $readmemh takes it, so that the
+// values stay where the file puts them; any other index would leave a gap or
+// overwrite, which a stream of values cannot do.
+Skip skip_address(TextReader& reader, BadCharacter at_sign)
+{
+    std::uint64_t address = 0;
+    bool digits = false;
+    bool overflows = false;
+    for (int digit = hex_digit_value(peek(reader)); digit >= 0; digit = hex_digit_value(peek(reader))) {
+        overflows = overflows || address > UINT64_MAX >> 4U;
+        address = address << 4U | static_cast<std::uint64_t>(digit);
+        digits = true;
+        advance(reader);
+    }
+    if (digits && !overflows && address == reader.values) {
+        return Skip::again;
+    }
+    at_sign.fault = digits ? TextFault::address_not_next : TextFault::address_without_digits;
+    at_sign.address = address;
+    at_sign.next_index = reader.values;
+    at_sign.address_overflows = overflows;
+    reader.bad = at_sign;
+    return Skip::stopped;
+}
+
+Skip skip_comment_or_address(TextReader& reader, int c)
+{
+    BadCharacter here = bad_character_here(reader, c, 0);
+    advance(reader);
+    if (c == '@') {
+        return skip_address(reader, here);
+    }
+    const int second = peek(reader);
+    if (second == '/') {
+        // The line end stays, for the white-space skip to count.
+        for (int d = second; d != '\n' && d != end_of_input; d = peek(reader)) {
+            advance(reader);
+        }
+        return Skip::again;
+    }
+    if (second == '*') {
+        advance(reader);
+        bool after_star = false;
+        for (int d = peek(reader); d != end_of_input; d = peek(reader)) {
+            advance(reader);
+            if (after_star && d == '/') {
+                return Skip::again;
+            }
+            after_star = d == '*';
+            reader.line += d == '\n' ? 1U : 0U;
+        }
+        here.fault = TextFault::unclosed_comment;
+        reader.bad = here;
+        return Skip::stopped;
+    }
+    reader.bad = here;
+    return Skip::bad_text;
+}
+
+// White space, comments and address lines before a value; returns the
+// value's first character, or end_of_input with `stop` set when the text
+// is refused or a read failed.
+int skip_to_value(TextReader& reader, TextValue& stop)
+{
+    int c = skip_white_space(reader);
+    while (c == '/' || c == '@') {
+        const std::uint64_t line = reader.line;
+        const Skip skip = skip_comment_or_address(reader, c);
+        if (skip != Skip::again) {
+            stop = stop_reading(reader, line);
+            if (skip == Skip::bad_text) {
+                stop.status = TextStatus::bad_text;
+            }
+            return end_of_input;
+        }
+        c = skip_white_space(reader);
+    }
+    return c;
 }
 
 // Canonical lines go through the SIMD kernel in whole groups, the reader's
@@ -230,6 +324,7 @@ std::size_t read_canonical_lines(TextReader& reader, std::uint16_t* words, std::
         pcmz::hex_lines::parse_lines(reader.buffer + reader.position, reader.filled - reader.position, words, capacity);
     reader.position += parsed * pcmz::hex_lines::line_bytes;
     reader.line += parsed;
+    reader.values += parsed;
     return parsed;
 }
 
@@ -238,9 +333,11 @@ std::size_t read_canonical_lines(TextReader& reader, std::uint16_t* words, std::
 TextValue read_general_value(TextReader& reader)
 {
     TextValue result;
-    int c = skip_white_space(reader);
+    int c = skip_to_value(reader, result);
     if (c == end_of_input) {
-        result.status = reader.failed ? TextStatus::read_error : TextStatus::exhausted;
+        if (result.status == TextStatus::exhausted && reader.failed) {
+            result.status = TextStatus::read_error;
+        }
         return result;
     }
     if (read_four_digits(reader, result.value)) {
@@ -248,6 +345,7 @@ TextValue read_general_value(TextReader& reader)
         if (reader.failed) {
             return stop_reading(reader, reader.line);
         }
+        ++reader.values;
         result.status = TextStatus::value;
         return result;
     }
@@ -291,6 +389,7 @@ TextValue read_general_value(TextReader& reader)
     if (reader.failed) {
         return stop_reading(reader, line);
     }
+    ++reader.values;
     result.status = TextStatus::value;
     result.value = negative ? -magnitude : magnitude;
     return result;
@@ -315,6 +414,7 @@ std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size
     }
     reader.position = position;
     reader.line += read;
+    reader.values += read;
     return read;
 }
 
@@ -329,6 +429,7 @@ void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char
     reader.filled = 0;
     reader.buffer_start = 0;
     reader.line_start = 0;
+    reader.values = 0;
     reader.at_end = false;
     reader.failed = false;
     reader.bad = BadCharacter{};
@@ -343,6 +444,7 @@ TextValue read_text_value(TextReader& reader)
     }
     reader.position += line.bytes;
     ++reader.line;
+    ++reader.values;
     TextValue result;
     result.status = TextStatus::value;
     result.value = line.value;

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The pcmz codec in Verilog-2001: the encoder and the decoder of the codec
+// library (codec/pcmz/codec.h), bit for bit, as combinational logic that
+// synthesises. Samples are 16-bit two's complement; codes are the library's
+// 8-bit layout, not G.711's octets.
+//
+// Encoding: the sample is reduced to 14 bits (an arithmetic shift by two),
+// its magnitude clipped at 8158 and biased by 33, and the biased magnitude's
+// leading one gives the segment (bit 5 for segment 0 up to bit 12 for
+// segment 7) with the four bits below it, the step. The code is
+// {7 - segment, sign, step}: the sign bit is 1 for a positive sample outside
+// segment 0 and 0 for a negative one, reversed in segment 0; the step is
+// stored as it is only for a positive sample outside segment 0, and as
+// 15 - step everywhere else.
+//
+// Decoding: the code's high nibble picks a row with a base and a step size,
+// and the sample is base + step size * the low nibble. Rows 0x0 to 0xD
+// follow one rule (row 2k: base -2^(15-k); row 2k+1: base 2^(14-k); step
+// size 2^(10-k)); rows 0xE and 0xF are base 0 and -128, step size 8.
+
+// One file holds both modules, named for the codec rather than for either.
+/* verilator lint_off DECLFILENAME */
+
+module pcmz_encode (
+    input  wire [15:0] sample,
+    output wire [7:0]  code
+);
+    wire        negative = sample[15];
+    wire [13:0] reduced = sample[15:2];
+    // The magnitude of the 14-bit value: 8192 for the most negative one.
+    wire [13:0] absolute = negative ? ~reduced + 14'd1 : reduced;
+    wire [12:0] magnitude = absolute > 14'd8158 ? 13'd8158 : absolute[12:0];
+    // 33 + magnitude is a quarter of the 16-bit scale's 132 + 4 * magnitude,
+    // whose two low bits are always zero.
+    wire [12:0] biased = magnitude + 13'd33;
+
+    reg [2:0] segment;
+    reg [3:0] step;
+    always @* begin
+        if (biased[12]) begin
+            segment = 3'd7;
+            step = biased[11:8];
+        end else if (biased[11]) begin
+            segment = 3'd6;
+            step = biased[10:7];
+        end else if (biased[10]) begin
+            segment = 3'd5;
+            step = biased[9:6];
+        end else if (biased[9]) begin
+            segment = 3'd4;
+            step = biased[8:5];
+        end else if (biased[8]) begin
+            segment = 3'd3;
+            step = biased[7:4];
+        end else if (biased[7]) begin
+            segment = 3'd2;
+            step = biased[6:3];
+        end else if (biased[6]) begin
+            segment = 3'd1;
+            step = biased[5:2];
+        end else begin
+            // biased is 33 at least: its leading one is bit 5.
+            segment = 3'd0;
+            step = biased[4:1];
+        end
+    end
+
+    wire outside_zero = segment != 3'd0;
+    wire sign_bit = outside_zero ? ~negative : negative;
+    wire [3:0] stored_step = (outside_zero && !negative) ? step : ~step;
+    assign code = {3'd7 - segment, sign_bit, stored_step};
+
+    // The bits a 14-bit reduction and the step never look at.
+    wire unused_bits = &{1'b0, sample[1:0], biased[0]};
+endmodule
+
+module pcmz_decode (
+    input  wire [7:0]  code,
+    output wire [15:0] sample
+);
+    reg [15:0] base;
+    reg [3:0]  step_log2;
+    always @* begin
+        case (code[7:4])
+            4'h0: begin base = 16'h8000; step_log2 = 4'd10; end // -32768
+            4'h1: begin base = 16'h4000; step_log2 = 4'd10; end //  16384
+            4'h2: begin base = 16'hC000; step_log2 = 4'd9;  end // -16384
+            4'h3: begin base = 16'h2000; step_log2 = 4'd9;  end //   8192
+            4'h4: begin base = 16'hE000; step_log2 = 4'd8;  end //  -8192
+            4'h5: begin base = 16'h1000; step_log2 = 4'd8;  end //   4096
+            4'h6: begin base = 16'hF000; step_log2 = 4'd7;  end //  -4096
+            4'h7: begin base = 16'h0800; step_log2 = 4'd7;  end //   2048
+            4'h8: begin base = 16'hF800; step_log2 = 4'd6;  end //  -2048
+            4'h9: begin base = 16'h0400; step_log2 = 4'd6;  end //   1024
+            4'hA: begin base = 16'hFC00; step_log2 = 4'd5;  end //  -1024
+            4'hB: begin base = 16'h0200; step_log2 = 4'd5;  end //    512
+            4'hC: begin base = 16'hFE00; step_log2 = 4'd4;  end //   -512
+            4'hD: begin base = 16'h0100; step_log2 = 4'd4;  end //    256
+            4'hE: begin base = 16'h0000; step_log2 = 4'd3;  end //      0
+            default: begin base = 16'hFF80; step_log2 = 4'd3; end // -128
+        endcase
+    end
+    assign sample = base + ({12'd0, code[3:0]} << step_log2);
+endmodule

@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: MIT
+# The steps the hardware tests share; each stops the test on a failure.
+
+# The 256 byte values as two upper-case hex digits, in order.
+function(hex_bytes out)
+    set(digits 0 1 2 3 4 5 6 7 8 9 A B C D E F)
+    set(bytes "")
+    foreach(high IN LISTS digits)
+        foreach(low IN LISTS digits)
+            list(APPEND bytes "${high}${low}")
+        endforeach()
+    endforeach()
+    set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# A command in WORK_DIR that must succeed; its output is kept in step_output.
+macro(run_step)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE step_status
+        OUTPUT_VARIABLE step_output ERROR_VARIABLE step_output)
+    if(NOT step_status EQUAL 0)
+        message(FATAL_ERROR "${ARGN}: ${step_status}\n${step_output}")
+    endif()
+endmacro()
+
+macro(run_pcmz)
+    run_step("${PCMZ}" ${ARGN})
+    if(NOT step_output STREQUAL "Conversion Succeed.\n\n")
+        message(FATAL_ERROR "pcmz ${ARGN}:\n${step_output}")
+    endif()
+endmacro()
+
+function(same_files first second)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${first}" "${second}"
+        WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+        message(FATAL_ERROR "${first} and ${second} differ")
+    endif()
+endfunction()
