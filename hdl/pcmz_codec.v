@@ -34,34 +34,20 @@ module pcmz_encode (
     // whose two low bits are always zero.
     wire [12:0] biased = magnitude + 13'd33;
 
+    // The segment is the place of biased's leading one above bit 5 (33 at
+    // least, biased has one there or at bit 5); the step, the four bits
+    // below it.
     reg [2:0] segment;
     reg [3:0] step;
+    integer s;
     always @* begin
-        if (biased[12]) begin
-            segment = 3'd7;
-            step = biased[11:8];
-        end else if (biased[11]) begin
-            segment = 3'd6;
-            step = biased[10:7];
-        end else if (biased[10]) begin
-            segment = 3'd5;
-            step = biased[9:6];
-        end else if (biased[9]) begin
-            segment = 3'd4;
-            step = biased[8:5];
-        end else if (biased[8]) begin
-            segment = 3'd3;
-            step = biased[7:4];
-        end else if (biased[7]) begin
-            segment = 3'd2;
-            step = biased[6:3];
-        end else if (biased[6]) begin
-            segment = 3'd1;
-            step = biased[5:2];
-        end else begin
-            // biased is 33 at least: its leading one is bit 5.
-            segment = 3'd0;
-            step = biased[4:1];
+        segment = 3'd0;
+        step = biased[4:1];
+        for (s = 1; s < 8; s = s + 1) begin
+            if (biased[5 + s]) begin
+                segment = s[2:0];
+                step = biased[s + 1 +: 4];
+            end
         end
     end
 

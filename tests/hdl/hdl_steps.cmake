@@ -13,6 +13,23 @@ function(hex_bytes out)
     set(${out} "${bytes}" PARENT_SCOPE)
 endfunction()
 
+# Text code lines as pcmz writes them, COUNT pairs: pair i holds the codes
+# FIRST_STEP * i and SECOND_STEP * i + SECOND_OFFSET (modulo 256), the
+# second one first.
+function(code_pair_lines out count first_step second_step second_offset)
+    hex_bytes(bytes)
+    set(lines "")
+    math(EXPR last "${count} - 1")
+    foreach(pair RANGE 0 ${last})
+        math(EXPR first "(${first_step} * ${pair}) % 256")
+        math(EXPR second "(${second_step} * ${pair} + ${second_offset}) % 256")
+        list(GET bytes ${first} first)
+        list(GET bytes ${second} second)
+        string(APPEND lines "${second}${first}\n")
+    endforeach()
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
 # A command in WORK_DIR that must succeed; its output is kept in step_output.
 macro(run_step)
     execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE step_status

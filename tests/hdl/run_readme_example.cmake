@@ -24,15 +24,7 @@ string(SUBSTRING "${readme}" 0 ${end} example)
 file(WRITE "${WORK_DIR}/encode_file.v" "${example}\n")
 
 # 512 code pairs as pcmz writes them: every code twice over, in two orders.
-hex_bytes(bytes)
-set(voice "")
-foreach(pair RANGE 0 511)
-    math(EXPR first "(${pair} * 2) % 256")
-    math(EXPR second "(${pair} * 37 + 11) % 256")
-    list(GET bytes ${first} first)
-    list(GET bytes ${second} second)
-    string(APPEND voice "${second}${first}\n")
-endforeach()
+code_pair_lines(voice 512 2 37 11)
 file(WRITE "${WORK_DIR}/voice.txt" "${voice}")
 
 cmake_path(GET TOOL PARENT_PATH tool_dir)
