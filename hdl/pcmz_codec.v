@@ -64,27 +64,22 @@ module pcmz_decode (
     input  wire [7:0]  code,
     output wire [15:0] sample
 );
+    wire [3:0] row = code[7:4];
+    wire [3:0] row_pair = {1'b0, row[3:1]};
     reg [15:0] base;
     reg [3:0]  step_log2;
     always @* begin
-        case (code[7:4])
-            4'h0: begin base = 16'h8000; step_log2 = 4'd10; end // -32768
-            4'h1: begin base = 16'h4000; step_log2 = 4'd10; end //  16384
-            4'h2: begin base = 16'hC000; step_log2 = 4'd9;  end // -16384
-            4'h3: begin base = 16'h2000; step_log2 = 4'd9;  end //   8192
-            4'h4: begin base = 16'hE000; step_log2 = 4'd8;  end //  -8192
-            4'h5: begin base = 16'h1000; step_log2 = 4'd8;  end //   4096
-            4'h6: begin base = 16'hF000; step_log2 = 4'd7;  end //  -4096
-            4'h7: begin base = 16'h0800; step_log2 = 4'd7;  end //   2048
-            4'h8: begin base = 16'hF800; step_log2 = 4'd6;  end //  -2048
-            4'h9: begin base = 16'h0400; step_log2 = 4'd6;  end //   1024
-            4'hA: begin base = 16'hFC00; step_log2 = 4'd5;  end //  -1024
-            4'hB: begin base = 16'h0200; step_log2 = 4'd5;  end //    512
-            4'hC: begin base = 16'hFE00; step_log2 = 4'd4;  end //   -512
-            4'hD: begin base = 16'h0100; step_log2 = 4'd4;  end //    256
-            4'hE: begin base = 16'h0000; step_log2 = 4'd3;  end //      0
-            default: begin base = 16'hFF80; step_log2 = 4'd3; end // -128
-        endcase
+        if (row == 4'hE) begin
+            base = 16'h0000;
+            step_log2 = 4'd3;
+        end else if (row == 4'hF) begin
+            base = 16'hFF80; // -128
+            step_log2 = 4'd3;
+        end else begin
+            // All ones shifted left by n is -2^n.
+            base = row[0] ? 16'h4000 >> row_pair : 16'hFFFF << (4'd15 - row_pair);
+            step_log2 = 4'd10 - row_pair;
+        end
     end
     assign sample = base + ({12'd0, code[3:0]} << step_log2);
 endmodule

@@ -251,6 +251,37 @@ TEST(TextReader, ReadsTheCommentsAndAddressesOfMemoryFiles)
     EXPECT_TRUE(stop_of("@1" + std::string(16, '0')).character.address_overflows);
 }
 
+// The headers and layouts other simulators give their memory files, before
+// the same three values.
+TEST(TextReader, ReadsTheMemoryFilesOfOtherSimulators)
+{
+    const std::string values = "0000\nFFFF\n1234\n";
+    const std::string addressed = "@0 0000\n@1 FFFF\n@2 1234\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"ModelSim's mem save, with addresses",
+         "// memory data file (do not edit the following line - required for mem load use)\n"
+         "// instance=/testbench/dut/ram\n"
+         "// format=hex addressradix=h dataradix=h version=1.0 wordsperline=1\n" +
+             addressed},
+        {"ModelSim's mem save, no addresses",
+         "// memory data file (do not edit the following line - required for mem load use)\n"
+         "// instance=/testbench/dut/ram\n"
+         "// format=hex addressradix=h dataradix=h version=1.0 wordsperline=1 noaddress\n" +
+             values},
+        {"a block comment header", "/*\n * Generated memory image\n * depth 3, width 16\n */\n" + values},
+        {"a first address of eight digits", "@00000000\n" + values},
+        {"comments after the values", "0000 // first\nFFFF /* second */\n1234\t// third\r\n"},
+    };
+    for (const auto& file : files) {
+        const ReadAll got = read_all(file.text);
+        EXPECT_EQ(got.values, (std::vector<std::int32_t>{0, 0xFFFF, 0x1234})) << file.name;
+        EXPECT_EQ(got.end, TextStatus::exhausted) << file.name;
+    }
+}
+
 // The bad character, its line's start and the value's start fall on either
 // side of the refill, after plain lines and after blank lines.
 TEST(TextReader, BadTextColumnsAcrossTheRefill)
