@@ -456,15 +456,21 @@ TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t 
     // What a kernel's group could not take (a line end of "\r\n", a group
     // cut by the buffer's end, anything that is not a canonical line) the
     // reader takes, for up to the kernel's widest step of lines, so that
-    // the kernel resumes after them and is not asked again for each value.
-    // A build without a kernel reads every line here, without a stop.
-    constexpr std::size_t lines_between_kernels = PCMZ_HAS_SIMD_HEX_LINES ? 64 : SIZE_MAX;
+    // the kernel resumes after them; twice as many each time the kernel
+    // took nothing, so that text of another layout (CR LF lines) is not
+    // offered to it every few lines. A build without a kernel reads every
+    // line here, without a stop.
+    constexpr std::size_t kernel_step = 64;
+    constexpr std::size_t longest_run = PCMZ_HAS_SIMD_HEX_LINES ? 64 * kernel_step : SIZE_MAX;
+    std::size_t run = PCMZ_HAS_SIMD_HEX_LINES ? kernel_step : SIZE_MAX;
     TextBatch batch;
     while (batch.count < capacity) {
         if constexpr (PCMZ_HAS_SIMD_HEX_LINES) {
-            batch.count += read_canonical_lines(reader, words + batch.count, capacity - batch.count);
+            const std::size_t parsed = read_canonical_lines(reader, words + batch.count, capacity - batch.count);
+            batch.count += parsed;
+            run = parsed != 0 ? kernel_step : std::min(2 * run, longest_run);
         }
-        const std::size_t until = batch.count + std::min(capacity - batch.count, lines_between_kernels);
+        const std::size_t until = batch.count + std::min(capacity - batch.count, run);
         while (batch.count < until) {
             batch.count += read_plain_lines(reader, words + batch.count, until - batch.count);
             if (batch.count == until) {
