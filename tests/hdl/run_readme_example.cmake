@@ -23,13 +23,14 @@ endif()
 string(SUBSTRING "${readme}" 0 ${end} example)
 file(WRITE "${WORK_DIR}/encode_file.v" "${example}\n")
 
-# 512 code pairs as pcmz writes them: every code twice over, in two orders.
-code_pair_lines(voice 512 2 37 11)
-file(WRITE "${WORK_DIR}/voice.txt" "${voice}")
+# README's pairs.txt, 512 code pairs as pcmz writes them: every code twice
+# over, in two orders.
+code_pair_lines(pairs 512 2 37 11)
+file(WRITE "${WORK_DIR}/pairs.txt" "${pairs}")
 
 cmake_path(GET TOOL PARENT_PATH tool_dir)
 find_program(vvp vvp HINTS "${tool_dir}" REQUIRED)
-run_pcmz(d t voice.txt t samples.txt)
+run_pcmz(d t pairs.txt t samples.txt)
 run_step(${TOOL} -o encode_file "${SOURCE_DIR}/hdl/pcmz_codec.v" encode_file.v)
 run_step(${vvp} -n encode_file)
 run_pcmz(d t codes.mem b hdl.pcm)
