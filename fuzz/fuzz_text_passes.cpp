@@ -48,6 +48,7 @@ constexpr bool behind_refill = FUZZ_BEHIND_REFILL != 0;
 struct OracleText {
     std::vector<std::uint16_t> words; // the low 16 bits of each value
     bool bad_text = false;
+    pcmz::TextFault fault = pcmz::TextFault::character;
     std::uint64_t bad_line = 0;
     // Where the character that stops the reading stands (the text's size
     // for its end), and the sign before it, if any.
@@ -79,6 +80,51 @@ std::uint64_t line_of_next_value(const std::string& text, std::size_t position)
     return line;
 }
 
+bool is_hex_character(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Where a value could begin, what simulators write into memory files: a
+// "//" comment to the end of its line, a "/* */" comment, an address "@hex"
+// that must be the index of the next value. Returns where the value's own
+// text starts, or a fault with the oracle's bad place filled.
+std::size_t skip_memory_file_text(const std::string& text, std::size_t at, OracleText& oracle)
+{
+    for (at = start_of_next_value(text, at); at < text.size(); at = start_of_next_value(text, at)) {
+        if (text.compare(at, 2, "//") == 0) {
+            at = std::min(text.find('\n', at), text.size());
+        } else if (text.compare(at, 2, "/*") == 0) {
+            const std::size_t close = text.find("*/", at + 2);
+            if (close == std::string::npos) {
+                oracle.fault = pcmz::TextFault::unclosed_comment;
+                return at;
+            }
+            at = close + 2;
+        } else if (text[at] == '@') {
+            std::size_t end = at + 1;
+            while (end < text.size() && is_hex_character(text[end])) {
+                ++end;
+            }
+            const std::string digits = text.substr(at + 1, end - at - 1);
+            const std::size_t significant = digits.find_first_not_of('0');
+            const bool fits = significant == std::string::npos || digits.size() - significant <= 16;
+            if (digits.empty()) {
+                oracle.fault = pcmz::TextFault::address_without_digits;
+                return at;
+            }
+            if (!fits || std::stoull(digits, nullptr, 16) != oracle.words.size()) {
+                oracle.fault = pcmz::TextFault::address_not_next;
+                return at;
+            }
+            at = end;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
 OracleText read_with_scanf(std::string text)
 {
     OracleText oracle;
@@ -87,7 +133,14 @@ OracleText read_with_scanf(std::string text)
     std::FILE* file = fmemopen(text.data(), text.size(), "rb");
     check(file != nullptr, "fmemopen");
     for (;;) {
-        const long before = std::ftell(file);
+        const std::size_t before = skip_memory_file_text(text, static_cast<std::size_t>(std::ftell(file)), oracle);
+        if (oracle.fault != pcmz::TextFault::character) {
+            oracle.bad_text = true;
+            oracle.bad_line = line_of_next_value(text, before);
+            oracle.bad_offset = before;
+            break;
+        }
+        check(std::fseek(file, static_cast<long>(before), SEEK_SET) == 0, "fseek");
         unsigned int value = 0;
         // fscanf's own reading is the oracle, overflow rules and all.
         const int got = std::fscanf(file, "%04X\n", &value); // NOLINT(cert-err34-c)
@@ -97,10 +150,10 @@ OracleText read_with_scanf(std::string text)
         }
         if (got == 0) {
             oracle.bad_text = true;
-            oracle.bad_line = line_of_next_value(text, static_cast<std::size_t>(before));
+            oracle.bad_line = line_of_next_value(text, before);
             // No digit at all was read: a '0' would have been one, so the
             // value's first character is it, or the one after its sign.
-            oracle.bad_offset = start_of_next_value(text, static_cast<std::size_t>(before));
+            oracle.bad_offset = start_of_next_value(text, before);
             if (oracle.bad_offset < text.size() && (text[oracle.bad_offset] == '+' || text[oracle.bad_offset] == '-')) {
                 oracle.bad_sign = static_cast<unsigned char>(text[oracle.bad_offset]);
                 ++oracle.bad_offset;
@@ -182,15 +235,13 @@ void check_pass(const std::string& text, const OracleText& oracle, bool encode, 
     if (oracle.bad_text) {
         check(result.status == PassStatus::bad_text, "bad text was not reported");
         check(result.line == oracle.bad_line, "bad text named the wrong line");
+        check(result.character.fault == oracle.fault, "bad text named the wrong fault");
+        check(oracle.fault != pcmz::TextFault::address_not_next || result.character.next_index == oracle.words.size(),
+              "a wrong address named another next index");
         check_bad_character(text, oracle.bad_offset, oracle.bad_sign, result);
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }
-}
-
-bool is_hex_character(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // The number of whole "HHHH\n" lines at the start of `text`.
@@ -211,14 +262,14 @@ using LineParser = std::size_t (*)(const unsigned char*, std::size_t, std::uint1
 
 struct ParserBuild {
     LineParser parse;
-    std::size_t group; // 0: parses nothing, leaving every line to the reader
+    std::size_t group; // the lines it takes at a time
     bool runs_here;
 };
 
 std::vector<ParserBuild> parser_builds()
 {
     using namespace pcmz::hex_lines::variants;
-    std::vector<ParserBuild> builds = {{parse_portable, 0, true}};
+    std::vector<ParserBuild> builds;
 #if PCMZ_HAS_SIMD_HEX_LINES
     builds.push_back({parse_ssse3, 16, ssse3_runs_here()});
     builds.push_back({parse_avx2, 16, avx2_runs_here() && ssse3_runs_here()});
@@ -247,7 +298,7 @@ void check_line_parsers(const std::string& text, const OracleText& oracle)
             for (const std::size_t capacity : {words.size(), canonical / 2 + shift}) {
                 const std::size_t limit = std::min(canonical, capacity);
                 const std::size_t lines = build.parse(bytes, shifted.size(), words.data(), capacity);
-                check(lines == (build.group == 0 ? 0 : limit / build.group * build.group),
+                check(lines == limit / build.group * build.group,
                       "a line parser did not take exactly the whole groups of plain lines");
                 for (std::size_t i = 0; i < lines; ++i) {
                     const std::uint16_t expected = i < shift ? 0 : oracle.words[i - shift];

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pcmz/pass_reasons.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -73,10 +74,40 @@ const char* white_space_name(int c)
 
 constexpr const char* digit_after_sign = ": a hex digit must follow the sign";
 constexpr const char* binary_hint = ": is the source binary? Then its form is b";
+constexpr const char* comment_hint = ": a comment is // to the end of the line or /* ... */";
+
+std::string address_text(std::uint64_t address)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "@%llX", static_cast<unsigned long long>(address));
+    return text;
+}
+
+// What stopped the reading in a simulator's memory file, or nothing.
+std::string memory_file_text(const BadCharacter& bad)
+{
+    switch (bad.fault) {
+    case TextFault::unclosed_comment:
+        return "a comment '/*' that no '*/' closes";
+    case TextFault::address_without_digits:
+        return "'@' without a hex address after it";
+    case TextFault::address_not_next:
+        return (bad.address_overflows ? std::string("an address wider than 64 bits")
+                                      : "the address " + address_text(bad.address)) +
+               " where the next value's index is " + address_text(bad.next_index) +
+               ": an address may only give the index of the value after it";
+    case TextFault::character:
+        break;
+    }
+    return {};
+}
 
 // What was found, and what a reader of the message should know about it.
 std::string found_text(const BadCharacter& bad)
 {
+    if (bad.fault != TextFault::character) {
+        return memory_file_text(bad);
+    }
     const int c = bad.found;
     const std::string after_sign = bad.sign != 0 ? std::string(" after '") + static_cast<char>(bad.sign) + "'" : "";
     char byte[8];
@@ -93,8 +124,8 @@ std::string found_text(const BadCharacter& bad)
     if (const char* name = white_space_name(c)) {
         return name + after_sign + digit_after_sign;
     }
-    if (c == '#') {
-        return "'#'" + after_sign + ": the text holds no comments";
+    if (c == '#' || (c == '/' && bad.sign == 0)) {
+        return std::string("'") + static_cast<char>(c) + "'" + after_sign + comment_hint;
     }
     if (c == ',' || c == ';') {
         return (c == ',' ? "a comma" : "a semicolon") + after_sign + ": values are separated by white space";

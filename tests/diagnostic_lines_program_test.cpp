@@ -37,7 +37,9 @@ TEST_F(DiagnosticLines, PcmzBadTextAndContainer)
     ProgramRun run = pcmz({"e", "t", "bad.txt", "b", "out.cod"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.output, as_printed("File(bad.txt) Format Error in line 2.\n"));
-    EXPECT_EQ(run.errors, as_printed("pcmz: bad.txt: line 2, column 6: found '#': the text holds no comments\n"));
+    EXPECT_EQ(run.errors,
+              as_printed(
+                  "pcmz: bad.txt: line 2, column 6: found '#': a comment is // to the end of the line or /* ... */\n"));
 
     const std::string wav =
         wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", std::string(8, '\0'))});

@@ -22,14 +22,14 @@ struct Build {
     const char* name;
     Parser parse;
     Formatter format;
-    std::size_t group; // lines a parser takes at least, 0 for none
+    std::size_t group; // lines a parser takes at least, 0 for no parser of its own
     bool runs_here;
 };
 
 std::vector<Build> every_build()
 {
     using namespace pcmz::hex_lines::variants;
-    std::vector<Build> builds = {{"portable", parse_portable, format_portable, 0, true}};
+    std::vector<Build> builds = {{"portable", nullptr, format_portable, 0, true}};
 #if PCMZ_HAS_SIMD_HEX_LINES
     builds.push_back({"ssse3", parse_ssse3, format_ssse3, 16, ssse3_runs_here()});
     builds.push_back({"avx2", parse_avx2, format_ssse3, 16, avx2_runs_here() && ssse3_runs_here()});
@@ -117,10 +117,10 @@ TEST(HexLines, EveryParserReadsEveryWordInEveryCase)
     }
 }
 
-// The plain build parses no lines: where no vector build runs, the text
-// reader's own loop (read_text_value) reads them all, and it reads every
-// word in every case as the vector builds do.
-TEST(HexLines, ThePlainBuildLeavesEveryLineToTheScalarReader)
+// No plain parser: where no vector build runs, the text reader
+// (read_text_value) reads every line, and it reads every word in every case
+// as the vector builds do.
+TEST(HexLines, TheScalarReaderReadsEveryWordInEveryCase)
 {
     for (const char* format : {"%04X\n", "%04x\n"}) {
         std::string text;
@@ -128,11 +128,6 @@ TEST(HexLines, ThePlainBuildLeavesEveryLineToTheScalarReader)
             text += line_of(word, format);
         }
         text[0xAB * line_bytes + 2] ^= 0x20;
-        std::vector<std::uint16_t> words(65536, 0xFFFF);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        EXPECT_EQ(pcmz::hex_lines::variants::parse_portable(bytes, text.size(), words.data(), words.size()), 0U);
-        EXPECT_EQ(words[0], 0xFFFF);
-
         io::MemorySource source(text);
         std::vector<unsigned char> buffer(pcmz::text_reader_buffer_bytes);
         pcmz::TextReader reader;

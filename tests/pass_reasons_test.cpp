@@ -55,7 +55,17 @@ TEST(BadTextReason, NamesWhatWasFoundWhere)
                      "1\0",
                      4),
          "line 1, column 2: found a NUL byte: is the source binary (form b) or UTF-16 text?"},
-        {"0001\n0002 # two\n", "line 2, column 6: found '#': the text holds no comments"},
+        {"0001\n0002 # two\n", "line 2, column 6: found '#': a comment is // to the end of the line or /* ... */"},
+        {"1 /2", "line 1, column 3: found '/': a comment is // to the end of the line or /* ... */"},
+        {"-/", "line 1, column 2: found '/' after '-', which is not a hex digit"},
+        {"0001\n@5\n",
+         "line 2, column 1: found the address @5 where the next value's index is @1: an address may only give the "
+         "index of the value after it"},
+        {"@1FFFFFFFFFFFFFFFF",
+         "line 1, column 1: found an address wider than 64 bits where the next value's index is @0: an address may "
+         "only give the index of the value after it"},
+        {"1 2 @", "line 1, column 5: found '@' without a hex address after it"},
+        {"1\n  /* never", "line 2, column 3: found a comment '/*' that no '*/' closes"},
         {"0001,0002\n", "line 1, column 5: found a comma: values are separated by white space"},
         {"1;2", "line 1, column 2: found a semicolon: values are separated by white space"},
         {"1\n\n  +\t5", "line 3, column 4: found a tab after '+': a hex digit must follow the sign"},

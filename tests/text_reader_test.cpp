@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 using pcmz::BadCharacter;
 using pcmz::TextBatch;
+using pcmz::TextFault;
 using pcmz::TextReader;
 using pcmz::TextStatus;
 using pcmz::TextValue;
@@ -169,6 +171,114 @@ TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)
         EXPECT_EQ(stop.character.column, c.column) << c.name;
         EXPECT_EQ(stop.character.found, c.found) << c.name;
         EXPECT_EQ(stop.character.sign, c.sign) << c.name;
+    }
+}
+
+// What simulators write into memory files, read one value at a time and as
+// the passes read, through the fast paths: comments where a value could
+// begin, addresses that give the next value's index, and what is refused.
+TEST(TextReader, ReadsTheCommentsAndAddressesOfMemoryFiles)
+{
+    const std::size_t buffer = pcmz::text_reader_buffer_bytes;
+    const std::string lines = repeated("0000\n", 40);
+    const struct {
+        std::string text;
+        std::vector<std::int32_t> values;
+        TextStatus end;
+        std::uint64_t line;   // of bad text
+        std::uint64_t column; // of bad text
+        TextFault fault;
+    } cases[] = {
+        {"// 0x00000000\n0000\n1234\n", {0, 0x1234}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"0001 // one\n// two\n0002", {1, 2}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"/* a\n b */ 0001\n/**/0002/*\n*/3", {1, 2, 3}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"/***/ 5 /* ** / */ 6 //", {5, 6}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"12//x\n34/**/56", {0x12, 0x34, 0x56}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"@0\n0001\n@1 0002 @2\n", {1, 2}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"@00000000 0001\n@00000001 0002\n", {1, 2}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {lines + "@28\n" + lines + "// 0x50\n", std::vector<std::int32_t>(80), TextStatus::exhausted, 0, 0,
+         TextFault::character},
+        {"0001\n@2\n0002", {1}, TextStatus::bad_text, 2, 1, TextFault::address_not_next},
+        {"@1 1", {}, TextStatus::bad_text, 1, 1, TextFault::address_not_next},
+        {"@10000000000000000 1", {}, TextStatus::bad_text, 1, 1, TextFault::address_not_next},
+        {lines + "  @27", std::vector<std::int32_t>(40), TextStatus::bad_text, 41, 3, TextFault::address_not_next},
+        {"1\n@\n1", {1}, TextStatus::bad_text, 2, 1, TextFault::address_without_digits},
+        {"@g", {}, TextStatus::bad_text, 1, 1, TextFault::address_without_digits},
+        {"0001\n /* open\n\n", {1}, TextStatus::bad_text, 2, 2, TextFault::unclosed_comment},
+        {"/*/ 1", {}, TextStatus::bad_text, 1, 1, TextFault::unclosed_comment},
+        {"/* a\n\n */ zz", {}, TextStatus::bad_text, 3, 5, TextFault::character},
+        {"0001\n/ 2", {1}, TextStatus::bad_text, 2, 1, TextFault::character},
+        {"-//", {}, TextStatus::bad_text, 1, 2, TextFault::character},
+        {"1 @1g", {1}, TextStatus::bad_text, 1, 5, TextFault::character},
+        // Across the refill: a comment's opening, its close and an address.
+        {std::string(buffer - 1, ' ') + "/* x */ 1", {1}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {std::string(buffer - 6, ' ') + "/* x */ 1", {1}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"/*" + std::string(buffer - 3, ' ') + "*/ 1", {1}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"1 " + std::string(buffer - 4, ' ') + "@01 2", {1, 2}, TextStatus::exhausted, 0, 0, TextFault::character},
+        {"1 " + std::string(buffer - 4, ' ') + "@02 2",
+         {1},
+         TextStatus::bad_text,
+         1,
+         buffer - 1,
+         TextFault::address_not_next},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.text.size() < 64 ? c.text : c.text.substr(c.text.size() - 32);
+        const ReadAll one_at_a_time = read_all(c.text);
+        EXPECT_EQ(one_at_a_time.values, c.values) << name;
+        EXPECT_EQ(one_at_a_time.end, c.end) << name;
+        ReaderOver over(c.text);
+        std::vector<std::uint16_t> words(128);
+        const TextBatch batch = read_text_words(over.reader, words.data(), words.size());
+        EXPECT_EQ(batch.count, c.values.size()) << name;
+        for (std::size_t i = 0; i < std::min(batch.count, c.values.size()); ++i) {
+            EXPECT_EQ(words[i], static_cast<std::uint16_t>(c.values[i])) << name << " value " << i;
+        }
+        EXPECT_EQ(batch.stop.status, c.end) << name;
+        if (c.end == TextStatus::bad_text) {
+            EXPECT_EQ(batch.stop.line, c.line) << name;
+            EXPECT_EQ(over.reader.bad.column, c.column) << name;
+            EXPECT_EQ(over.reader.bad.fault, c.fault) << name;
+            EXPECT_EQ(one_at_a_time.line, c.line) << name;
+        }
+    }
+    // A wrong address keeps what the reason line says: the address given
+    // and the index of the next value.
+    const Stopped wrong = stop_of(lines + "@2A 1");
+    EXPECT_EQ(wrong.character.address, 0x2AU);
+    EXPECT_EQ(wrong.character.next_index, 40U);
+    EXPECT_FALSE(wrong.character.address_overflows);
+    EXPECT_TRUE(stop_of("@1" + std::string(16, '0')).character.address_overflows);
+}
+
+// The headers and layouts other simulators give their memory files, before
+// the same three values.
+TEST(TextReader, ReadsTheMemoryFilesOfOtherSimulators)
+{
+    const std::string values = "0000\nFFFF\n1234\n";
+    const std::string addressed = "@0 0000\n@1 FFFF\n@2 1234\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } files[] = {
+        {"ModelSim's mem save, with addresses",
+         "// memory data file (do not edit the following line - required for mem load use)\n"
+         "// instance=/testbench/dut/ram\n"
+         "// format=hex addressradix=h dataradix=h version=1.0 wordsperline=1\n" +
+             addressed},
+        {"ModelSim's mem save, no addresses",
+         "// memory data file (do not edit the following line - required for mem load use)\n"
+         "// instance=/testbench/dut/ram\n"
+         "// format=hex addressradix=h dataradix=h version=1.0 wordsperline=1 noaddress\n" +
+             values},
+        {"a block comment header", "/*\n * Generated memory image\n * depth 3, width 16\n */\n" + values},
+        {"a first address of eight digits", "@00000000\n" + values},
+        {"comments after the values", "0000 // first\nFFFF /* second */\n1234\t// third\r\n"},
+    };
+    for (const auto& file : files) {
+        const ReadAll got = read_all(file.text);
+        EXPECT_EQ(got.values, (std::vector<std::int32_t>{0, 0xFFFF, 0x1234})) << file.name;
+        EXPECT_EQ(got.end, TextStatus::exhausted) << file.name;
     }
 }
 

@@ -420,12 +420,6 @@ constexpr auto wide_line_feeds = make_line_feeds<64, wide_registers>();
 
 namespace variants {
 
-std::size_t parse_portable(const unsigned char* /*text*/, std::size_t /*bytes*/, std::uint16_t* /*words*/,
-                           std::size_t /*capacity*/)
-{
-    return 0;
-}
-
 unsigned char* format_portable(const unsigned char* little_endian_words, std::size_t count, unsigned char* out)
 {
     for (std::size_t i = 0; i < count; ++i) {
@@ -560,8 +554,14 @@ std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint1
     if (variants::ssse3_runs_here()) {
         return variants::parse_ssse3(text, bytes, words, capacity);
     }
+#else
+    static_cast<void>(text);
+    static_cast<void>(bytes);
+    static_cast<void>(words);
+    static_cast<void>(capacity);
 #endif
-    return variants::parse_portable(text, bytes, words, capacity);
+    // No vector build: the text reader reads every line itself.
+    return 0;
 }
 
 unsigned char* format_lines(const unsigned char* little_endian_words, std::size_t count, unsigned char* out)

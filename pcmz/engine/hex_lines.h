@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Kernels for the text form's common line, four upper- or lower-case hex
-// digits and a line feed: parsing runs of them and formatting them. Each has
-// a plain C++ build that every processor runs and, on x86-64, SIMD builds
-// picked by the running CPU; all are declared here so that the tests and
-// fuzzers can run each one.
+// digits and a line feed: parsing runs of them and formatting them. The
+// formatter has a plain C++ build that every processor runs; on x86-64 both
+// have SIMD builds picked by the running CPU. The parser has no plain build:
+// the text reader (text_reader.cpp) is the one scalar reading of a line,
+// which every SIMD build is swept against. All are declared here so that
+// the tests and fuzzers can run each one.
 #ifndef PCMZ_HEX_LINES_H
 #define PCMZ_HEX_LINES_H
 
@@ -42,9 +44,10 @@ inline constexpr std::array<std::array<unsigned char, 2>, 256> hex_pairs = make_
 constexpr std::size_t line_bytes = 5;
 
 // Parses whole groups of canonical lines from the start of `text` (of
-// `bytes` bytes) into `words`, for as long as every line of a group is
-// canonical and a group fits both `text` and `capacity`; returns the number
-// of lines parsed, which the caller's general reader continues after.
+// `bytes` bytes) into `words` with the SIMD build this CPU runs, for as long
+// as every line of a group is canonical and a group fits both `text` and
+// `capacity`; returns the number of lines parsed, which the caller's reader
+// continues after (none where no SIMD build runs).
 std::size_t parse_lines(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
 
 // Formats `count` 16-bit words, each stored as two bytes low byte first, as
@@ -54,9 +57,7 @@ unsigned char* format_lines(const unsigned char* little_endian_words, std::size_
 
 namespace variants {
 
-// The plain builds: parse_portable parses no lines (the caller's scalar
-// loop does that), format_portable formats every word.
-std::size_t parse_portable(const unsigned char* text, std::size_t bytes, std::uint16_t* words, std::size_t capacity);
+// The plain formatter, which every processor runs.
 unsigned char* format_portable(const unsigned char* little_endian_words, std::size_t count, unsigned char* out);
 
 #if PCMZ_HAS_SIMD_HEX_LINES

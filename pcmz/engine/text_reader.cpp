@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "pcmz/engine/hex_lines.h"
@@ -95,24 +96,81 @@ inline int hex_digit_value(int c)
     return digit == not_hex ? -1 : digit;
 }
 
-// The common case, four digits in the buffer: no sign or prefix can be
+// The value of every pair of characters that are both hex digits, indexed
+// by the first character times 256 plus the second, or not_hex_pair: one
+// lookup for two digits. Real lines use a few hundred of its entries, which
+// stay in the cache.
+constexpr std::uint16_t not_hex_pair = 0x100;
+
+struct HexPairTable {
+    std::uint16_t values[256 * 256];
+};
+
+constexpr HexPairTable make_hex_pair_table()
+{
+    HexPairTable made{};
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const unsigned high = hex_digits[first];
+            const unsigned low = hex_digits[second];
+            made.values[first * 256 + second] =
+                ((high | low) & not_hex) != 0 ? not_hex_pair : static_cast<std::uint16_t>((high << 4U) | low);
+        }
+    }
+    return made;
+}
+
+const HexPairTable& hex_pair_table()
+{
+    static const HexPairTable table = make_hex_pair_table();
+    return table;
+}
+
+// The value of four hex digits at `text`, or -1: no sign or prefix can be
 // among them, and the width ends the value after the fourth.
+inline std::int32_t four_hex_digits(const std::uint16_t* pairs, const unsigned char* text)
+{
+    const unsigned high = pairs[text[0] * 256U + text[1]];
+    const unsigned low = pairs[text[2] * 256U + text[3]];
+    return ((high | low) & not_hex_pair) != 0 ? -1 : static_cast<std::int32_t>((high << 8U) | low);
+}
+
+// The common value, four digits in the buffer.
 inline bool read_four_digits(TextReader& reader, std::int32_t& value)
 {
-    if (reader.filled - reader.position < 4) {
+    if (reader.filled - reader.position < value_width) {
         return false;
     }
-    const unsigned char* text = reader.buffer + reader.position;
-    const unsigned d0 = hex_digits[text[0]];
-    const unsigned d1 = hex_digits[text[1]];
-    const unsigned d2 = hex_digits[text[2]];
-    const unsigned d3 = hex_digits[text[3]];
-    if (((d0 | d1 | d2 | d3) & not_hex) != 0) {
+    value = four_hex_digits(hex_pair_table().values, reader.buffer + reader.position);
+    if (value < 0) {
         return false;
     }
-    value = static_cast<std::int32_t>((d0 << 12U) | (d1 << 8U) | (d2 << 4U) | d3);
-    reader.position += 4;
+    reader.position += value_width;
     return true;
+}
+
+// The common line, four digits and a line end ("\n" or "\r\n"), all in
+// the buffer: the value read_text_value reads there, with its line end,
+// which is the only white space after it that this consumes; whatever more
+// there is the next read skips before its value. Six bytes are asked even
+// for a line feed, which spares the common line a test: the last line of a
+// buffer takes the general path.
+struct PlainLine {
+    std::size_t bytes; // 0 where the text is no plain line
+    std::uint16_t value;
+};
+
+inline PlainLine plain_line_at(const std::uint16_t* pairs, const unsigned char* text, std::size_t bytes)
+{
+    if (bytes < 6) {
+        return {0, 0};
+    }
+    const std::int32_t value = four_hex_digits(pairs, text);
+    const std::size_t line_bytes = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
+    if (value < 0) {
+        return {0, 0};
+    }
+    return {line_bytes, static_cast<std::uint16_t>(value)};
 }
 
 int skip_white_space(TextReader& reader)
@@ -148,10 +206,11 @@ std::uint64_t column_at(const TextReader& reader, std::size_t position)
     return reader.buffer_start + position - reader.line_start + 1;
 }
 
-TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
+// The bad character at the reader's position, with the bytes after it that
+// the buffer holds.
+BadCharacter bad_character_here(const TextReader& reader, int found, int sign)
 {
-    BadCharacter& character = reader.bad;
-    character = BadCharacter{};
+    BadCharacter character;
     character.column = column_at(reader, reader.position);
     character.found = found;
     character.sign = sign;
@@ -161,99 +220,124 @@ TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int foun
         std::memcpy(character.next, reader.buffer + after, count);
         character.next_count = static_cast<std::uint8_t>(count);
     }
+    return character;
+}
+
+TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
+{
+    reader.bad = bad_character_here(reader, found, sign);
     return stop_reading(reader, line);
 }
 
-// The value of every pair of characters that are both hex digits, indexed
-// by the first character times 256 plus the second; not_hex_pair otherwise.
-// Real lines use a few hundred of its entries, which stay in the cache.
-constexpr std::uint16_t not_hex_pair = 0x100;
-
-struct HexPairTable {
-    std::uint16_t values[256 * 256];
+// What a '/' or '@' where a value could begin turned out to be.
+enum class Skip {
+    again,    // a comment or an address line, skipped
+    bad_text, // a '/' alone, which cannot begin a value, whatever follows
+    stopped,  // a comment never closed, a wrong address, or a failed read
 };
 
-const HexPairTable& hex_pair_table()
+// "@hex": the index of the next value, as $readmemh takes it, so that the
+// values stay where the file puts them; any other index would leave a gap or
+// overwrite, which a stream of values cannot do.
+Skip skip_address(TextReader& reader, BadCharacter at_sign)
 {
-    static const HexPairTable table = [] {
-        HexPairTable made{};
-        for (unsigned first = 0; first < 256; ++first) {
-            for (unsigned second = 0; second < 256; ++second) {
-                const unsigned high = hex_digits[first];
-                const unsigned low = hex_digits[second];
-                made.values[first * 256 + second] =
-                    ((high | low) & not_hex) != 0 ? not_hex_pair : static_cast<std::uint16_t>((high << 4U) | low);
-            }
-        }
-        return made;
-    }();
-    return table;
-}
-
-// Most lines are four digits and a line end, which the width rule and the
-// white-space skip handle in one step; this runs over such lines with the
-// reader's position and line count in registers. Canonical lines go through
-// the SIMD kernel in whole groups; the scalar loop takes the lines a group
-// could not (a line end of "\r\n", a group cut by the buffer's end), up to
-// the kernel's widest step of 32 lines at a time, so that the kernel resumes
-// after them.
-std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
-{
-    constexpr std::size_t scalar_lines = 32;
-    const std::uint16_t* pairs = hex_pair_table().values;
-    std::size_t count = 0;
-    std::size_t position = reader.position;
-    const std::size_t filled = reader.filled;
-    const unsigned char* buffer = reader.buffer;
-    for (;;) {
-        const std::size_t parsed =
-            pcmz::hex_lines::parse_lines(buffer + position, filled - position, words + count, capacity - count);
-        count += parsed;
-        position += parsed * pcmz::hex_lines::line_bytes;
-        const std::size_t scalar_end = count + std::min(capacity - count, scalar_lines);
-        const std::size_t scalar_start = count;
-        while (count < scalar_end && filled - position >= 6) {
-            const unsigned char* text = buffer + position;
-            const unsigned high = pairs[text[0] * 256U + text[1]];
-            const unsigned low = pairs[text[2] * 256U + text[3]];
-            const std::size_t line_length = text[4] == '\n' ? 5 : (text[4] == '\r' && text[5] == '\n' ? 6 : 0);
-            if (((high | low) & not_hex_pair) != 0 || line_length == 0) {
-                break;
-            }
-            words[count++] = static_cast<std::uint16_t>((high << 8U) | low);
-            position += line_length;
-        }
-        if (count != scalar_end || count == scalar_start) {
-            break;
-        }
+    std::uint64_t address = 0;
+    bool digits = false;
+    bool overflows = false;
+    for (int digit = hex_digit_value(peek(reader)); digit >= 0; digit = hex_digit_value(peek(reader))) {
+        overflows = overflows || address > UINT64_MAX >> 4U;
+        address = address << 4U | static_cast<std::uint64_t>(digit);
+        digits = true;
+        advance(reader);
     }
-    reader.line += count;
-    reader.position = position;
-    return count;
+    if (digits && !overflows && address == reader.values) {
+        return Skip::again;
+    }
+    at_sign.fault = digits ? TextFault::address_not_next : TextFault::address_without_digits;
+    at_sign.address = address;
+    at_sign.next_index = reader.values;
+    at_sign.address_overflows = overflows;
+    reader.bad = at_sign;
+    return Skip::stopped;
 }
 
-} // namespace
-
-void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char* buffer)
+Skip skip_comment_or_address(TextReader& reader, int c)
 {
-    reader.source = &source;
-    reader.buffer = buffer;
-    reader.line = 1;
-    reader.position = 0;
-    reader.filled = 0;
-    reader.buffer_start = 0;
-    reader.line_start = 0;
-    reader.at_end = false;
-    reader.failed = false;
-    reader.bad = BadCharacter{};
+    BadCharacter here = bad_character_here(reader, c, 0);
+    advance(reader);
+    if (c == '@') {
+        return skip_address(reader, here);
+    }
+    const int second = peek(reader);
+    if (second == '/') {
+        // The line end stays, for the white-space skip to count.
+        for (int d = second; d != '\n' && d != end_of_input; d = peek(reader)) {
+            advance(reader);
+        }
+        return Skip::again;
+    }
+    if (second == '*') {
+        advance(reader);
+        bool after_star = false;
+        for (int d = peek(reader); d != end_of_input; d = peek(reader)) {
+            advance(reader);
+            if (after_star && d == '/') {
+                return Skip::again;
+            }
+            after_star = d == '*';
+            reader.line += d == '\n' ? 1U : 0U;
+        }
+        here.fault = TextFault::unclosed_comment;
+        reader.bad = here;
+        return Skip::stopped;
+    }
+    reader.bad = here;
+    return Skip::bad_text;
 }
 
-TextValue read_text_value(TextReader& reader)
+// White space, comments and address lines before a value; returns the
+// value's first character, or end_of_input with `stop` set when the text
+// is refused or a read failed.
+int skip_to_value(TextReader& reader, TextValue& stop)
+{
+    int c = skip_white_space(reader);
+    while (c == '/' || c == '@') {
+        const std::uint64_t line = reader.line;
+        const Skip skip = skip_comment_or_address(reader, c);
+        if (skip != Skip::again) {
+            stop = stop_reading(reader, line);
+            if (skip == Skip::bad_text) {
+                stop.status = TextStatus::bad_text;
+            }
+            return end_of_input;
+        }
+        c = skip_white_space(reader);
+    }
+    return c;
+}
+
+// Canonical lines go through the SIMD kernel in whole groups, the reader's
+// position and line count moved past them at once.
+std::size_t read_canonical_lines(TextReader& reader, std::uint16_t* words, std::size_t capacity)
+{
+    const std::size_t parsed =
+        pcmz::hex_lines::parse_lines(reader.buffer + reader.position, reader.filled - reader.position, words, capacity);
+    reader.position += parsed * pcmz::hex_lines::line_bytes;
+    reader.line += parsed;
+    reader.values += parsed;
+    return parsed;
+}
+
+// Any value, the general path: white space first, a sign, a 0x prefix,
+// fewer than four digits, bad text, the end of the input, a refill anywhere.
+TextValue read_general_value(TextReader& reader)
 {
     TextValue result;
-    int c = skip_white_space(reader);
+    int c = skip_to_value(reader, result);
     if (c == end_of_input) {
-        result.status = reader.failed ? TextStatus::read_error : TextStatus::exhausted;
+        if (result.status == TextStatus::exhausted && reader.failed) {
+            result.status = TextStatus::read_error;
+        }
         return result;
     }
     if (read_four_digits(reader, result.value)) {
@@ -261,6 +345,7 @@ TextValue read_text_value(TextReader& reader)
         if (reader.failed) {
             return stop_reading(reader, reader.line);
         }
+        ++reader.values;
         result.status = TextStatus::value;
         return result;
     }
@@ -304,27 +389,100 @@ TextValue read_text_value(TextReader& reader)
     if (reader.failed) {
         return stop_reading(reader, line);
     }
+    ++reader.values;
     result.status = TextStatus::value;
     result.value = negative ? -magnitude : magnitude;
     return result;
 }
 
-TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity)
+// Values up to `count`, for as long as they are plain lines, with the
+// reader's place held in registers; returns how many were read.
+std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size_t count)
 {
-    TextBatch batch;
-    while (batch.count < capacity) {
-        batch.count += read_plain_lines(reader, words + batch.count, capacity - batch.count);
-        if (batch.count == capacity) {
+    const unsigned char* buffer = reader.buffer;
+    const std::size_t filled = reader.filled;
+    std::size_t position = reader.position;
+    const std::uint16_t* pairs = hex_pair_table().values;
+    std::size_t read = 0;
+    while (read < count) {
+        const PlainLine line = plain_line_at(pairs, buffer + position, filled - position);
+        if (line.bytes == 0) {
             break;
         }
-        // Anything else, and the last few bytes of the buffer, take the
-        // general path, which also skips any white space ahead.
-        const TextValue next = read_text_value(reader);
-        if (next.status != TextStatus::value) {
-            batch.stop = next;
-            return batch;
+        words[read++] = line.value;
+        position += line.bytes;
+    }
+    reader.position = position;
+    reader.line += read;
+    reader.values += read;
+    return read;
+}
+
+} // namespace
+
+void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char* buffer)
+{
+    reader.source = &source;
+    reader.buffer = buffer;
+    reader.line = 1;
+    reader.position = 0;
+    reader.filled = 0;
+    reader.buffer_start = 0;
+    reader.line_start = 0;
+    reader.values = 0;
+    reader.at_end = false;
+    reader.failed = false;
+    reader.bad = BadCharacter{};
+}
+
+TextValue read_text_value(TextReader& reader)
+{
+    const PlainLine line =
+        plain_line_at(hex_pair_table().values, reader.buffer + reader.position, reader.filled - reader.position);
+    if (line.bytes == 0) {
+        return read_general_value(reader);
+    }
+    reader.position += line.bytes;
+    ++reader.line;
+    ++reader.values;
+    TextValue result;
+    result.status = TextStatus::value;
+    result.value = line.value;
+    return result;
+}
+
+TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity)
+{
+    // What a kernel's group could not take (a line end of "\r\n", a group
+    // cut by the buffer's end, anything that is not a canonical line) the
+    // reader takes, for up to the kernel's widest step of lines, so that
+    // the kernel resumes after them; twice as many each time the kernel
+    // took nothing, so that text of another layout (CR LF lines) is not
+    // offered to it every few lines. A build without a kernel reads every
+    // line here, without a stop.
+    constexpr std::size_t kernel_step = 64;
+    constexpr std::size_t longest_run = PCMZ_HAS_SIMD_HEX_LINES ? 64 * kernel_step : SIZE_MAX;
+    std::size_t run = PCMZ_HAS_SIMD_HEX_LINES ? kernel_step : SIZE_MAX;
+    TextBatch batch;
+    while (batch.count < capacity) {
+        if constexpr (PCMZ_HAS_SIMD_HEX_LINES) {
+            const std::size_t parsed = read_canonical_lines(reader, words + batch.count, capacity - batch.count);
+            batch.count += parsed;
+            run = parsed != 0 ? kernel_step : std::min(2 * run, longest_run);
         }
-        words[batch.count++] = static_cast<std::uint16_t>(next.value);
+        const std::size_t until = batch.count + std::min(capacity - batch.count, run);
+        while (batch.count < until) {
+            batch.count += read_plain_lines(reader, words + batch.count, until - batch.count);
+            if (batch.count == until) {
+                break;
+            }
+            const TextValue next = read_general_value(reader);
+            if (next.status != TextStatus::value) {
+                batch.stop = next;
+                return batch;
+            }
+            words[batch.count++] = static_cast<std::uint16_t>(next.value);
+        }
     }
     batch.stop.status = TextStatus::value;
     return batch;

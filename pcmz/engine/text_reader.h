@@ -10,9 +10,19 @@
 
 namespace pcmz {
 
+// What refused the text: a character that cannot begin a value, or a
+// comment or address line of a simulator's memory file that cannot be read.
+enum class TextFault {
+    character,
+    unclosed_comment,       // "/*" with no "*/" after it; found is its '/'
+    address_without_digits, // '@' with no hex digit after it
+    address_not_next,       // "@hex" other than the next value's index
+};
+
 // The character at which bad text stops the reading. It stands on the line
-// on which the value that failed began.
+// on which the value that failed began (or the comment or address line).
 struct BadCharacter {
+    TextFault fault = TextFault::character;
     std::uint64_t column = 0; // 1-based, counted in bytes
     int found = -1;           // the byte, or -1 for the end of the input
     int sign = 0;             // '+' or '-' when the character follows one
@@ -20,6 +30,11 @@ struct BadCharacter {
     // to tell a byte-order mark or a UTF-8 character.
     unsigned char next[3] = {};
     std::uint8_t next_count = 0;
+    // For address_not_next: the address given (address_overflows when it
+    // does not fit 64 bits) and the next value's index.
+    std::uint64_t address = 0;
+    std::uint64_t next_index = 0;
+    bool address_overflows = false;
 };
 
 struct TextReader {
@@ -32,6 +47,8 @@ struct TextReader {
     // from the start of the stream: enough to tell an error's column.
     std::uint64_t buffer_start = 0;
     std::uint64_t line_start = 0;
+    // Values read so far: the index an address line must give.
+    std::uint64_t values = 0;
     bool at_end = false;
     bool failed = false;
     // Kept here rather than in every TextValue, which stays small enough
@@ -56,7 +73,11 @@ void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char
 // Reads the next value the way scanf("%04X\n") would: leading white space
 // skipped, at most four characters counting a sign and a 0x prefix, trailing
 // white space consumed. Unlike scanf it never leaves the reader stuck on a
-// character that cannot begin a value: that is bad_text.
+// character that cannot begin a value: that is bad_text. Where a value could
+// begin it also skips what simulators write into memory files: a "//"
+// comment to the end of its line, a "/* */" comment over any lines, and an
+// address "@hex" that gives the index of the value after it (any other
+// address, and a comment never closed, are bad_text).
 TextValue read_text_value(TextReader& reader);
 
 struct TextBatch {

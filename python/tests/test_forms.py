@@ -96,6 +96,8 @@ READABLE_TEXT = {
     "five digits read as four and one": b"12345\n",
     "no last line end": b"0001\n0002",
     "empty": b"",
+    "a memory file of $writememh": b"// 0x00000000\n0000\nffff\n// 0x00000002\n1234\n",
+    "comments and addresses": b"/* vectors\n */ @0 0001 // one\n@1\n0002\n",
 }
 
 
@@ -120,6 +122,8 @@ BAD_TEXT = {
     "UTF-16": (b"\xFF\xFE0\x000\x00", 1, 1, 0xFF),
     "a NUL byte": (b"00\x0001\n", 1, 3, 0),
     "a character beyond ASCII": ("0001\n\u00e9\n".encode(), 2, 1, 0xC3),
+    "an address that is not the next index": (b"0001\n@5\n0002\n", 2, 1, ord("@")),
+    "a comment never closed": (b"0001\n  /* samples\n", 2, 3, ord("/")),
 }
 
 
