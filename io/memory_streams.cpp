@@ -40,6 +40,7 @@ bool MemorySink::write_all(const void* bytes, std::size_t count)
 
 bool MemorySink::flush()
 {
+    flushed_ = bytes_.size();
     return true;
 }
 

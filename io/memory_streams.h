@@ -27,6 +27,9 @@ public:
     MemorySource(std::string&& bytes, std::size_t piece = no_limit, std::size_t fail_after = no_limit) = delete;
 
     ReadOutcome read_some(void* bytes, std::size_t count) override;
+    bool live() const override { return live_; }
+    // Stands for a pipe from a writer that gives a piece at a time.
+    void set_live(bool live) { live_ = live; }
 
     // How many bytes have been read.
     std::size_t position() const { return position_; }
@@ -36,6 +39,7 @@ private:
     std::size_t piece_;
     std::size_t fail_after_;
     std::size_t position_ = 0;
+    bool live_ = false;
 };
 
 class MemorySink final : public ByteSink {
@@ -46,14 +50,22 @@ public:
 
     bool write_all(const void* bytes, std::size_t count) override;
     bool flush() override;
+    bool awaited() const override { return awaited_; }
+    // Stands for a pipe with a reader on it.
+    void set_awaited(bool awaited) { awaited_ = awaited; }
 
     const std::string& bytes() const { return bytes_; }
+    // How many bytes it held at the last flush: what a reader of the pipe
+    // it stands for would have been handed.
+    std::size_t flushed() const { return flushed_; }
     // The size of each write, in order.
     const std::vector<std::size_t>& write_sizes() const { return write_sizes_; }
 
 private:
     std::string bytes_;
     std::size_t capacity_;
+    bool awaited_ = false;
+    std::size_t flushed_ = 0;
     std::vector<std::size_t> write_sizes_;
 };
 
