@@ -17,6 +17,8 @@ namespace io {
 
 inline constexpr std::size_t no_limit = SIZE_MAX;
 
+class MemorySink;
+
 class MemorySource final : public ByteSource {
 public:
     // `piece` is the most one read gives, so that a reader's refill can be
@@ -28,8 +30,14 @@ public:
 
     ReadOutcome read_some(void* bytes, std::size_t count) override;
     bool live() const override { return live_; }
-    // Stands for a pipe from a writer that gives a piece at a time.
-    void set_live(bool live) { live_ = live; }
+
+    // Stands for a pipe whose writer pauses at each of `cuts` (ascending
+    // offsets): no read goes past the next one. Each read notes what
+    // `watched` had flushed by then, what its reader had been handed while
+    // this one waited. `live` false: the same reads from a source that is
+    // taken for a file.
+    void pause_at(std::vector<std::size_t> cuts, const MemorySink* watched = nullptr, bool live = true);
+    const std::vector<std::size_t>& flushed_at_reads() const { return flushed_at_reads_; }
 
     // How many bytes have been read.
     std::size_t position() const { return position_; }
@@ -40,6 +48,9 @@ private:
     std::size_t fail_after_;
     std::size_t position_ = 0;
     bool live_ = false;
+    std::vector<std::size_t> cuts_;
+    const MemorySink* watched_ = nullptr;
+    std::vector<std::size_t> flushed_at_reads_;
 };
 
 class MemorySink final : public ByteSink {
