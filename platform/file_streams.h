@@ -50,7 +50,10 @@ using WriteCall = std::int64_t (*)(int descriptor, const void* bytes, std::size_
 // system's cost per call is small, whatever sizes the program hands it. A
 // write of whole blocks while it holds nothing back goes straight from the
 // caller's bytes; anything else is gathered in its block first, and what is
-// short of a block is carried over to the next write or to flush().
+// short of a block is carried over to the next write or to flush(). An
+// engine flushes an awaited sink mid-run as well, where a live source came
+// short: the writes after that are no longer at multiples of the block,
+// which only matters to a regular file, and that is never awaited.
 class FileSink final : public io::ByteSink {
 public:
     // `block` from allocate_sink_block; `write` null for the system's.
