@@ -216,9 +216,11 @@ void check_bad_character(const std::string& text, std::size_t at, int sign, cons
     check(reason.find('\n') == reason.size() - 1, "the bad-text reason is not one line");
 }
 
-// `piece` is the most the source gives in one read.
+// `piece` is the most the source gives in one read; a `live` source into
+// an awaited sink is handed on at each short read, which must not change
+// a byte of what comes out.
 void check_pass(const std::string& text, const OracleText& oracle, bool encode, bool binary_output,
-                std::size_t piece = io::no_limit)
+                std::size_t piece = io::no_limit, bool live = false)
 {
     using pcmz::Form;
     static const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
@@ -227,6 +229,10 @@ void check_pass(const std::string& text, const OracleText& oracle, bool encode, 
                                     binary_output ? Form::binary : Form::text};
     io::MemorySource source(text, piece);
     io::MemorySink sink;
+    if (live) {
+        source.pause_at({});
+        sink.set_awaited(true);
+    }
     const PassResult result = pcmz::run_pass(mode, source, sink, *buffers);
 
     const std::string expected =
@@ -324,8 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const OracleText oracle = read_with_scanf(text);
         const std::size_t piece = 1 + data[0] % 32U;
         // Text output has nothing to do with how the source is read.
-        check_pass(text, oracle, true, true, piece);
-        check_pass(text, oracle, false, true, piece);
+        for (const bool live : {false, true}) {
+            check_pass(text, oracle, true, true, piece, live);
+            check_pass(text, oracle, false, true, piece, live);
+        }
         return 0;
     }
     const OracleText oracle = read_with_scanf(text);

@@ -28,6 +28,10 @@ public:
     // not read again once the source has ended: a terminal ends more than
     // once.
     virtual ReadOutcome read_some(void* bytes, std::size_t count) = 0;
+    // Whether a read may wait on a writer (a pipe, a socket, a terminal), so
+    // that one that comes short means nothing more to give at once, not the
+    // end: a regular file has all its bytes at once.
+    [[nodiscard]] virtual bool live() const { return false; }
 
     ByteSource() = default;
     ByteSource(const ByteSource&) = delete;
@@ -50,6 +54,14 @@ public:
     virtual bool write_all(const void* bytes, std::size_t count) = 0;
     // Hands on whatever the sink itself holds back; false if that fails.
     virtual bool flush() = 0;
+    // Whether someone waits on the bytes as they come: a pipe, a socket or
+    // a terminal, where what a slow live source gives (a recording at 8 kHz
+    // fills a block in a minute) must not be held back until a block has
+    // gathered. An engine that copies or converts from a live source to
+    // such a sink hands on and flushes what it has whenever the source has
+    // nothing more to give at once, as cat does; a regular file is best
+    // written in whole blocks, and nobody reads it meanwhile.
+    [[nodiscard]] virtual bool awaited() const { return false; }
 
     ByteSink() = default;
     ByteSink(const ByteSink&) = delete;
@@ -61,6 +73,20 @@ protected:
 
 // Reads `count` bytes, fewer only where the source ends or fails.
 [[nodiscard]] ReadOutcome read_full(ByteSource& source, void* bytes, std::size_t count);
+
+// Whether bytes read from `source` are to be handed on to `sink` as they
+// come rather than in whole blocks (see ByteSource::live, ByteSink::awaited).
+[[nodiscard]] inline bool hand_on_as_read(const ByteSource& source, const ByteSink& sink)
+{
+    return source.live() && sink.awaited();
+}
+
+// Reads at most `count` bytes, stopping at the first read that comes short
+// once `least` bytes are in (a live source with nothing more to give at
+// once), or where the source ends or fails: the reads of an engine from a
+// live source to an awaited sink. `least` is what the caller needs to do anything at all, a
+// whole value; it is at most `count`.
+[[nodiscard]] ReadOutcome read_at_least(ByteSource& source, void* bytes, std::size_t count, std::size_t least);
 
 } // namespace io
 

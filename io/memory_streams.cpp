@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace io {
 
@@ -11,9 +12,23 @@ MemorySource::MemorySource(std::string_view bytes, std::size_t piece, std::size_
 {
 }
 
+void MemorySource::pause_at(std::vector<std::size_t> cuts, const MemorySink* watched, bool live)
+{
+    live_ = live;
+    cuts_ = std::move(cuts);
+    watched_ = watched;
+}
+
 ReadOutcome MemorySource::read_some(void* bytes, std::size_t count)
 {
-    const std::size_t end = std::min(bytes_.size(), fail_after_);
+    if (watched_ != nullptr) {
+        flushed_at_reads_.push_back(watched_->flushed());
+    }
+    std::size_t end = std::min(bytes_.size(), fail_after_);
+    const auto cut = std::upper_bound(cuts_.begin(), cuts_.end(), position_);
+    if (cut != cuts_.end()) {
+        end = std::min(end, *cut);
+    }
     const std::size_t got = std::min({count, piece_, end - position_});
     ReadOutcome outcome;
     if (got == 0 && count != 0) {
@@ -40,6 +55,7 @@ bool MemorySink::write_all(const void* bytes, std::size_t count)
 
 bool MemorySink::flush()
 {
+    flushed_ = bytes_.size();
     return true;
 }
 

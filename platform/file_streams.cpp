@@ -34,7 +34,18 @@ bool call_again(int error, int descriptor, system_files::Readiness readiness)
 
 } // namespace
 
-FileSource::FileSource(const OwnedFile& file) : descriptor_(file.descriptor)
+namespace {
+
+// A regular file has all its bytes at once and takes whole blocks best; a
+// block device is written through the page cache as one.
+bool is_stream(const OwnedFile& file)
+{
+    return file.identity.type != FileType::regular && file.identity.type != FileType::block_device;
+}
+
+} // namespace
+
+FileSource::FileSource(const OwnedFile& file) : descriptor_(file.descriptor), live_(is_stream(file))
 {
     system_files::raise_pipe_buffer(file);
 }
@@ -67,7 +78,8 @@ SinkBlock allocate_sink_block()
 }
 
 FileSink::FileSink(const OwnedFile& file, SinkBlock block, WriteCall write)
-    : descriptor_(file.descriptor), block_(std::move(block)), write_(write != nullptr ? write : system_files::write)
+    : descriptor_(file.descriptor), block_(std::move(block)), write_(write != nullptr ? write : system_files::write),
+      awaited_(is_stream(file))
 {
     system_files::raise_pipe_buffer(file);
 }

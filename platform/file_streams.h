@@ -20,12 +20,16 @@ class FileSource final : public io::ByteSource {
 public:
     explicit FileSource(const OwnedFile& file);
     io::ReadOutcome read_some(void* bytes, std::size_t count) override;
+    // Anything but a regular file or a block device: a pipe, a socket, a
+    // terminal, whose writer may be slow.
+    [[nodiscard]] bool live() const override { return live_; }
     // The system's error number of the read that failed, kept for the
     // message that reports it: the engines report a failure as a status.
     [[nodiscard]] int error() const { return error_; }
 
 private:
     int descriptor_;
+    bool live_;
     int error_ = 0;
 };
 
@@ -46,7 +50,10 @@ using WriteCall = std::int64_t (*)(int descriptor, const void* bytes, std::size_
 // system's cost per call is small, whatever sizes the program hands it. A
 // write of whole blocks while it holds nothing back goes straight from the
 // caller's bytes; anything else is gathered in its block first, and what is
-// short of a block is carried over to the next write or to flush().
+// short of a block is carried over to the next write or to flush(). An
+// engine flushes an awaited sink mid-run as well, where a live source came
+// short: the writes after that are no longer at multiples of the block,
+// which only matters to a regular file, and that is never awaited.
 class FileSink final : public io::ByteSink {
 public:
     // `block` from allocate_sink_block; `write` null for the system's.
@@ -56,6 +63,9 @@ public:
     bool write_all(const void* bytes, std::size_t count) override;
     // Writes what is carried over.
     bool flush() override;
+    // Anything but a regular file or a block device: a pipe, a socket, a
+    // terminal, whose reader may be waiting on each byte.
+    [[nodiscard]] bool awaited() const override { return awaited_; }
     // The system's error number of the write that failed.
     [[nodiscard]] int error() const { return error_; }
 
@@ -65,6 +75,7 @@ private:
     int descriptor_;
     SinkBlock block_;
     WriteCall write_;
+    bool awaited_;
     std::size_t carried_ = 0;
     bool failed_ = false;
     int error_ = 0;

@@ -236,6 +236,61 @@ TEST(Passes, ReadErrorsKeepWhatCameBefore)
     }
 }
 
+// A live source (a pipe whose writer pauses) into a destination a reader
+// waits on: at each read that may wait, the reader has been handed the
+// conversion of every whole pair before it, and a pair in progress, half a
+// sample or a value cut by the pause waits for the rest, so that the run
+// ends as it does in whole blocks. With either side a file, nothing is
+// handed on before the end. `whole[i]` is how much of the source is whole
+// pairs when the pass makes its read i.
+TEST(Passes, LiveSourcesAreHandedOnAtEachShortRead)
+{
+    const std::string samples = bytes_of({0x00, 0x00, 0x64, 0x00, 0x18, 0xFC, 0xFF, 0x7F, 0x01, 0x80, 0x10,
+                                          0x00, 0xF0, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x40, 0x40, 0x7F, 0x00});
+    const std::string sample_text = "0000\n0064\nfc18\r\n7FFF\n0001\n";
+    const struct {
+        const char* name;
+        ConversionMode mode;
+        std::string source;
+        std::vector<std::size_t> cuts;
+        std::vector<std::size_t> whole;
+        std::size_t fail_after = io::no_limit;
+    } cases[] = {
+        {"encode b->b, half pairs carried", encode_b_b, samples.substr(0, 20), {13, 15, 18}, {0, 12, 12, 16, 20}},
+        {"encode b->t, a container's bytes first, a lone last sample", encode_b_t, samples, {5, 14}, {0, 0, 12, 20}},
+        {"encode b->b, a read error", encode_b_b, samples, {13}, {0, 12, 16}, 18},
+        {"decode b->b, a lone last code", decode_b_b, samples.substr(0, 9), {3, 4, 7}, {0, 2, 4, 6, 8}},
+        {"decode b->t", decode_b_t, samples.substr(0, 9), {3, 4, 7}, {0, 2, 4, 6, 8}},
+        {"encode t->b, a value cut, a lone last value", encode_t_b, sample_text, {10, 12, 24}, {0, 10, 10, 21, 21}},
+        {"encode t->t, bad text after a carried value", encode_t_t, "0000\n0064\n0001\nzz\n", {15}, {0, 10}},
+        {"decode t->t, a value cut", decode_t_t, "E2EF\n1F8E\n0102\n", {3, 10}, {0, 0, 10, 15}},
+        {"decode t->b", decode_t_b, "E2EF\n1F8E\n0102\n", {3, 10}, {0, 0, 10, 15}},
+    };
+    for (const auto& c : cases) {
+        const PassOutput expected = convert(c.mode, c.source, io::no_limit, c.fail_after);
+        for (const auto& [live, awaited] : {std::pair{true, true}, {true, false}, {false, true}}) {
+            const std::string name = std::string(c.name) + (live ? ", live" : "") + (awaited ? ", awaited" : "");
+            const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+            io::MemorySource source(c.source, io::no_limit, c.fail_after);
+            io::MemorySink destination;
+            destination.set_awaited(awaited);
+            source.pause_at(c.cuts, &destination, live);
+            const PassResult result = pcmz::run_pass(c.mode, source, destination, *buffers);
+            EXPECT_EQ(result.status, expected.result.status) << name;
+            EXPECT_EQ(result.line, expected.result.line) << name;
+            EXPECT_EQ(destination.bytes(), expected.bytes) << name;
+            std::vector<std::size_t> handed(source.flushed_at_reads().size(), 0);
+            if (live && awaited) {
+                handed.clear();
+                for (const std::size_t whole : c.whole) {
+                    handed.push_back(convert(c.mode, c.source.substr(0, whole)).bytes.size());
+                }
+            }
+            EXPECT_EQ(source.flushed_at_reads(), handed) << name;
+        }
+    }
+}
+
 // Every write but the last is a whole block, so every one starts at a
 // multiple of the block: whole pages.
 TEST(Passes, WriteWholeBlocksUntilTheLast)

@@ -437,6 +437,37 @@ TEST(CopyDataChunk, CopiesPastSoxsPlaceholderAndCountsWhatAWrappedSizeLeaves)
     }
 }
 
+// A live source (a pipe whose writer pauses) into a destination a reader
+// waits on: at each read of the data that may wait, the reader has been
+// handed every byte before it. With either side a file, nothing is handed
+// on before the data ends; then the data is flushed before what follows it
+// is read, as always.
+TEST(CopyDataChunk, LiveSourcesAreHandedOnAtEachShortRead)
+{
+    std::string data;
+    for (int i = 0; i < 30; ++i) {
+        data += static_cast<char>(i * 37);
+    }
+    const std::string file = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", list_body)});
+    const std::size_t start = file.find("data") + 8;
+    // The walk's four reads, the data's, and the two past it.
+    const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30};
+    const std::vector<std::size_t> handed_at_the_end = {0, 0, 0, 0, 0, 0, 0, 0, 30, 30};
+    for (const auto& [live, awaited] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
+        io::MemorySource source(file);
+        io::MemorySink destination;
+        destination.set_awaited(awaited);
+        source.pause_at({start + 7, start + 8, start + 20}, &destination, live);
+        const WavLocation location = find_data_chunk(source, buffer);
+        ASSERT_EQ(location.status, WavStatus::found);
+        const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
+        EXPECT_EQ(result.status, CopyStatus::complete) << live << awaited;
+        EXPECT_EQ(destination.bytes(), data) << live << awaited;
+        EXPECT_EQ(source.flushed_at_reads(), live && awaited ? handed_live : handed_at_the_end) << live << awaited;
+    }
+}
+
 // 8-bit data is unsigned, its silence 128: every byte value, copied
 // untouched whatever the blocks, and nothing made of it.
 TEST(CopyDataChunk, CopiesEveryByteOfEightBitDataUntouched)

@@ -553,6 +553,9 @@ TEST_F(Streams, DestinationsAreWrittenInWholeAlignedBlocks)
         {"", pcmz({"d", "b", "big.raw", "b", "out"})},
         {"", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"big.wav", "out"})},
         {"cat big.wav | ", "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"-", "out"})},
+        // A pipe's short reads, which a pipe destination is handed at once.
+        {"cat big.raw | ", pcmz({"e", "b", "-", "b", "out"})},
+        {"cat big.raw | ", pcmz({"d", "b", "-", "t", "out"})},
     };
     for (const auto& c : cases) {
         fs::remove(dir / "writes");
@@ -638,6 +641,91 @@ TEST_F(Streams, NoProgramStartsAThread)
         const ProgramRun run = shell(tasks_and_status(c.feed, c.command));
         EXPECT_EQ(run.output, "1\n0\n") << c.command << "\n" << run.errors;
         EXPECT_GE(fs::file_size(dir / "out"), std::uintmax_t{1} << 20U) << c.command;
+    }
+}
+
+// Feeds the first bytes of a file to a program's source, a FIFO `src` or a
+// socket as its standard input, and holds the source open: prints how many
+// bytes `out` holds once it holds what those bytes convert to, or after two
+// seconds, then closes the source and prints the program's status.
+const char* const live_feeder = R"(import os, socket, subprocess, sys, time
+kind, feed, command, expected = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+data = open(feed, 'rb').read()
+if kind == 'socket':
+    ours, theirs = socket.socketpair()
+    run = subprocess.Popen(command, shell=True, stdin=theirs)
+    theirs.close()
+    ours.sendall(data)
+else:
+    os.mkfifo('src')
+    run = subprocess.Popen(command, shell=True)
+    ours = open('src', 'wb', buffering=0)
+    ours.write(data)
+def held():
+    return os.path.getsize('out') if os.path.exists('out') else 0
+deadline = time.monotonic() + 2
+while held() < expected and time.monotonic() < deadline:
+    time.sleep(0.02)
+print(held())
+ours.close()
+print(run.wait())
+)";
+
+// A slow live source (a FIFO or a socket whose writer pauses after 1,000
+// bytes, a recording at 8 kHz) into a pipe: what those bytes convert to
+// reaches the pipe's reader while the source is still open, as with cat,
+// instead of waiting for a block of a megabyte; the run then ends as from
+// a file of those bytes. riffpeel's source declares more data than comes.
+TEST_F(Streams, LiveSourcesReachAPipeAsTheyCome)
+{
+    if (!std::string(PCMZ_TEST_EMULATOR).empty()) {
+        GTEST_SKIP() << "timing under an emulator is not the program's";
+    }
+    std::string raw;
+    std::string text;
+    for (unsigned i = 0; raw.size() < 1000; ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        raw.push_back(static_cast<char>(word & 0xFFU));
+        raw.push_back(static_cast<char>(word >> 8U));
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
+        text += line;
+    }
+    text.resize(1000); // 200 whole lines
+    write_file(dir / "feed.raw", raw);
+    write_file(dir / "feed.txt", text);
+    const std::string declared = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", raw + raw)});
+    write_file(dir / "feed.wav", declared.substr(0, 1000));
+    write_file(dir / "live.py", live_feeder);
+    const std::string no_kernel_copy = "FAULT_REFUSE=copy_file_range,splice ";
+    const struct {
+        std::string kind;
+        std::string feed;
+        std::string command; // from `src`, or `-` for the socket
+        std::string from_file;
+    } cases[] = {
+        {"fifo", "feed.raw", pcmz({"e", "b", "src", "b", "-"}), pcmz({"e", "b", "feed.raw", "b", "expected"})},
+        {"fifo", "feed.txt", pcmz({"e", "t", "src", "t", "-"}), pcmz({"e", "t", "feed.txt", "t", "expected"})},
+        {"fifo", "feed.txt", pcmz({"d", "t", "src", "b", "-"}), pcmz({"d", "t", "feed.txt", "b", "expected"})},
+        {"socket", "feed.raw", pcmz({"d", "b", "-", "t", "-"}), pcmz({"d", "b", "feed.raw", "t", "expected"})},
+        {"socket", "feed.txt", pcmz({"e", "t", "-", "b", "-"}), pcmz({"e", "t", "feed.txt", "b", "expected"})},
+        {"fifo", "feed.wav", riffpeel({"src", "-"}), riffpeel({"feed.wav", "expected"})},
+        {"fifo", "feed.wav", no_kernel_copy + with_fault("none", 0, 0, 1, riffpeel({"src", "-"})),
+         riffpeel({"feed.wav", "expected"})},
+        {"socket", "feed.wav", riffpeel({"-", "-"}), riffpeel({"feed.wav", "expected"})},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "src");
+        fs::remove(dir / "out");
+        const ProgramRun file_run = shell(c.from_file);
+        const std::string expected = read_file(dir / "expected");
+        ASSERT_FALSE(expected.empty()) << c.from_file;
+        const ProgramRun run = shell("/usr/bin/python3 live.py " + c.kind + " " + c.feed + " " +
+                                     quote_argument(c.command + " 2> /dev/null | cat > out") + " " +
+                                     std::to_string(expected.size()));
+        EXPECT_EQ(run.output, std::to_string(expected.size()) + "\n" + std::to_string(file_run.status) + "\n")
+            << c.kind << ": " << c.command << "\n" << run.errors;
+        EXPECT_TRUE(read_file(dir / "out") == expected) << c.kind << ": " << c.command;
     }
 }
 #endif

@@ -276,21 +276,57 @@ PassResult noting_container(PassResult result, io::FileKind container)
     return result;
 }
 
+// The bytes of a pair of samples and of a pair of codes: the passes work in
+// pairs, and a read error drops the pair in progress.
+constexpr std::size_t sample_pair_bytes = 2 * sizeof(Sample);
+constexpr std::size_t code_pair_bytes = 2;
+
+// One block's read. Into a regular file it is the whole block; where a
+// reader waits on the destination, it stops at the first read that comes
+// short once `least` bytes are in, so that what the source had is
+// converted and handed on before the next read waits. The `carried` bytes
+// of a pair in progress already stand at the block's start.
+io::ReadOutcome read_block(io::ByteSource& source, void* block, std::size_t size, std::size_t carried,
+                           std::size_t least, bool live)
+{
+    unsigned char* into = static_cast<unsigned char*>(block) + carried;
+    io::ReadOutcome read = live ? io::read_at_least(source, into, size - carried, least - carried)
+                                : io::read_full(source, into, size - carried);
+    read.got += carried;
+    return read;
+}
+
+// After a block that a live read cut short: the pair in progress moves to
+// the block's start, and what was converted is handed on, the writer's and
+// the sink's bytes both.
+bool hand_on(ByteWriter& writer, void* block, std::size_t got, std::size_t carried)
+{
+    auto* bytes = static_cast<unsigned char*>(block);
+    std::memmove(bytes, bytes + got - carried, carried);
+    return flush_byte_writer(writer);
+}
+
 PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, Form destination_form,
                                  PassBuffers& buffers)
 {
     Sample* samples = buffers.samples;
     Code* codes = buffers.codes;
+    const bool live = io::hand_on_as_read(source, *writer.sink);
     io::FileKind container = io::FileKind::unknown;
+    std::size_t carried = 0;
     for (bool first_block = true;; first_block = false) {
-        const io::ReadOutcome read = io::read_full(source, samples, sizeof buffers.samples);
+        // The first block holds enough to tell a container by.
+        const std::size_t least = first_block ? io::file_kind_bytes : sample_pair_bytes;
+        const io::ReadOutcome read = read_block(source, samples, sizeof buffers.samples, carried, least, live);
         const std::size_t got = read.got;
         if (first_block) {
             container = container_at_start(reinterpret_cast<const unsigned char*>(samples), got);
         }
         const bool short_read = read.end != io::ReadEnd::complete;
         const bool read_failed = read.end == io::ReadEnd::failed;
-        std::size_t count = got / sizeof(Sample);
+        // Only a live read leaves a pair in progress with more to come.
+        carried = short_read ? 0 : got % sample_pair_bytes;
+        std::size_t count = (got - carried) / sizeof(Sample);
         if (read_failed) {
             count -= count % 2; // the pair in progress is not completed
         }
@@ -307,6 +343,9 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
         if (short_read) {
             return noting_container(result, container);
         }
+        if (got < sizeof buffers.samples && !hand_on(writer, samples, got, carried)) {
+            return noting_container(write_failed_with(result), container);
+        }
     }
 }
 
@@ -314,21 +353,33 @@ PassResult encode_text_samples(io::ByteSource& source, ByteWriter& writer, Form 
 {
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
+    reader.live = io::hand_on_as_read(source, *writer.sink);
     std::uint16_t* words = buffers.words;
     Code* codes = buffers.codes;
+    std::size_t carried = 0;
     for (;;) {
-        const TextBatch batch = read_text_words(reader, words, block_values);
-        const bool stopped_early = batch.stop.status != TextStatus::value && batch.stop.status != TextStatus::exhausted;
-        // Blocks hold an even number of values, so an odd count here is a
-        // pair in progress, which is not written when the text is bad.
-        const std::size_t count = stopped_early ? batch.count - batch.count % 2 : batch.count;
+        const TextBatch batch = read_text_words(reader, words + carried, block_values - carried);
+        const std::size_t read = carried + batch.count;
+        const bool more = batch.stop.status == TextStatus::value;
+        const bool stopped_early = !more && batch.stop.status != TextStatus::exhausted;
+        // Full blocks hold an even number of values; an odd count is a pair
+        // in progress: one a live batch cut short carries over to the next,
+        // and one that bad text stops is not written.
+        carried = more ? read % 2 : 0;
+        const std::size_t count = stopped_early ? read - read % 2 : read - carried;
         const PassResult result = result_of_text(batch.stop, reader);
         // The words are the samples' bits; a signed view of them is no copy.
         if (!write_encoded(writer, destination_form, reinterpret_cast<const Sample*>(words), count, codes)) {
             return write_failed_with(result);
         }
-        if (batch.stop.status != TextStatus::value) {
+        if (!more) {
             return result;
+        }
+        if (carried != 0) {
+            words[0] = words[read - 1];
+        }
+        if (reader.live && reader.came_short && !flush_byte_writer(writer)) {
+            return write_failed_with(result);
         }
     }
 }
@@ -337,18 +388,24 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form 
 {
     Code* codes = buffers.codes;
     Sample* samples = buffers.samples;
+    const bool live = io::hand_on_as_read(source, *writer.sink);
+    std::size_t carried = 0;
     for (;;) {
-        const io::ReadOutcome read = io::read_full(source, codes, sizeof buffers.codes);
+        const io::ReadOutcome read = read_block(source, codes, sizeof buffers.codes, carried, code_pair_bytes, live);
         const bool read_failed = read.end == io::ReadEnd::failed;
+        carried = read.end == io::ReadEnd::complete ? read.got % code_pair_bytes : 0;
         // The pair in progress is not completed; a lone last code at the
         // end of the source is decoded alone.
-        const std::size_t count = read_failed ? read.got - read.got % 2 : read.got;
+        const std::size_t count = read_failed ? read.got - read.got % 2 : read.got - carried;
         const PassResult result = result_with(read_failed ? PassStatus::read_error : PassStatus::complete);
         if (!write_decoded(writer, destination_form, codes, count, samples)) {
             return write_failed_with(result);
         }
         if (read.end != io::ReadEnd::complete) {
             return result;
+        }
+        if (read.got < sizeof buffers.codes && !hand_on(writer, codes, read.got, carried)) {
+            return write_failed_with(result);
         }
     }
 }
@@ -357,6 +414,7 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form de
 {
     TextReader reader;
     start_text_reader(reader, source, buffers.text);
+    reader.live = io::hand_on_as_read(source, *writer.sink);
     std::uint16_t* words = buffers.words;
     Code* codes = buffers.codes;
     Sample* samples = buffers.samples;
@@ -379,6 +437,9 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form de
         }
         if (batch.stop.status != TextStatus::value) {
             return result;
+        }
+        if (reader.live && reader.came_short && !flush_byte_writer(writer)) {
+            return write_failed_with(result);
         }
     }
 }

@@ -30,7 +30,7 @@ void keep_line_start(TextReader& reader)
 
 bool refill(TextReader& reader)
 {
-    if (reader.at_end) {
+    if (reader.at_end || reader.stay) {
         return false;
     }
     keep_line_start(reader);
@@ -38,6 +38,7 @@ bool refill(TextReader& reader)
     // One read of the system: a terminal ends once, and is not read again.
     const io::ReadOutcome outcome = reader.source->read_some(reader.buffer, text_reader_buffer_bytes);
     reader.filled = outcome.got;
+    reader.came_short = outcome.got < text_reader_buffer_bytes;
     if (reader.filled == 0) {
         reader.at_end = true;
         reader.failed = outcome.end == io::ReadEnd::failed;
@@ -184,6 +185,36 @@ int skip_white_space(TextReader& reader)
         c = peek(reader);
     }
     return c;
+}
+
+// The white space after a value. A live reader whose last read came short
+// stops at the buffer's end instead of waiting on the next read: the value
+// is whole, and the next value's leading white space takes the rest.
+void skip_trailing_white_space(TextReader& reader)
+{
+    reader.stay = reader.live && reader.came_short;
+    skip_white_space(reader);
+    reader.stay = false;
+}
+
+// Whether the buffer holds the next value up to what ends it, so that it
+// is read without waiting on the source: a white space after its start, or
+// more bytes than a value and the one that ends it take.
+bool next_value_in_buffer(const TextReader& reader)
+{
+    std::size_t at = reader.position;
+    while (at < reader.filled && is_white_space(reader.buffer[at])) {
+        ++at;
+    }
+    if (reader.filled - at > static_cast<std::size_t>(value_width)) {
+        return true;
+    }
+    for (; at < reader.filled; ++at) {
+        if (is_white_space(reader.buffer[at])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TextValue stop_reading(const TextReader& reader, std::uint64_t line)
@@ -341,7 +372,7 @@ TextValue read_general_value(TextReader& reader)
         return result;
     }
     if (read_four_digits(reader, result.value)) {
-        skip_white_space(reader);
+        skip_trailing_white_space(reader);
         if (reader.failed) {
             return stop_reading(reader, reader.line);
         }
@@ -385,7 +416,7 @@ TextValue read_general_value(TextReader& reader)
     if (!has_digits) {
         return stop_at_bad_character(reader, line, c, sign);
     }
-    skip_white_space(reader);
+    skip_trailing_white_space(reader);
     if (reader.failed) {
         return stop_reading(reader, line);
     }
@@ -432,6 +463,9 @@ void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char
     reader.values = 0;
     reader.at_end = false;
     reader.failed = false;
+    reader.live = false;
+    reader.came_short = false;
+    reader.stay = false;
     reader.bad = BadCharacter{};
 }
 
@@ -475,6 +509,11 @@ TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t 
             batch.count += read_plain_lines(reader, words + batch.count, until - batch.count);
             if (batch.count == until) {
                 break;
+            }
+            // What is whole is handed on before a read that may wait.
+            if (reader.live && reader.came_short && batch.count > 0 && !next_value_in_buffer(reader)) {
+                batch.stop.status = TextStatus::value;
+                return batch;
             }
             const TextValue next = read_general_value(reader);
             if (next.status != TextStatus::value) {

@@ -51,6 +51,14 @@ struct TextReader {
     std::uint64_t values = 0;
     bool at_end = false;
     bool failed = false;
+    // Set by a pass that hands on what it reads as it comes
+    // (io::hand_on_as_read): once a read has come short, a batch ends where the next
+    // value would wait on the next read, and a value's trailing white space
+    // stops at the buffer's end, so that no whole value is held back while
+    // the source has nothing more to give.
+    bool live = false;
+    bool came_short = false; // the last read gave less than it asked for
+    bool stay = false;       // no read now: a live value's trailing white space
     // Kept here rather than in every TextValue, which stays small enough
     // to be returned in registers.
     BadCharacter bad; // after bad_text
@@ -87,7 +95,8 @@ struct TextBatch {
 };
 
 // Reads values as read_text_value does, up to `capacity` of them, keeping
-// the low 16 bits of each.
+// the low 16 bits of each. A live reader's batch may end short of
+// `capacity` with more to come (stop.status value).
 TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity);
 
 } // namespace pcmz

@@ -152,6 +152,8 @@ public:
         }
     }
 
+    bool broken() const { return broken_; }
+
     bool whole() const
     {
         return !broken_ && header_got_ == 0 && (body_left_ == 0 || (body_left_ == 1 && pad_pending_));
@@ -179,6 +181,8 @@ struct ChainAfterData {
         unpadded.feed(bytes, count);
     }
     bool whole() const { return padded.whole() || unpadded.whole(); }
+    // Neither reading can become whole chunks again, whatever follows.
+    bool broken() const { return padded.broken() && unpadded.broken(); }
 };
 
 bool write_block(io::ByteSink& destination, const unsigned char* bytes, std::size_t count, CopyResult& result)
@@ -206,18 +210,40 @@ bool flushed(io::ByteSink& destination, CopyResult& result)
     return false;
 }
 
+// Reads one buffer of what follows sox's placeholder size, feeding it to
+// `chain`. Where a reader waits on the destination it stops as soon as the
+// bytes cannot be chunks, so that the audio a live stream holds there is
+// not held back for a whole buffer: the buffer would be copied anyway.
+ReadOutcome read_past_placeholder(io::ByteSource& source, bool live, BlockBuffer& buffer, ChainAfterData& chain)
+{
+    ReadOutcome ahead;
+    if (!live) {
+        ahead = io::read_full(source, buffer.bytes.get(), buffer.size);
+        chain.feed(buffer.bytes.get(), ahead.got);
+        return ahead;
+    }
+    while (ahead.got < buffer.size && !chain.broken()) {
+        const ReadOutcome part = io::read_at_least(source, buffer.bytes.get() + ahead.got, buffer.size - ahead.got, 1);
+        chain.feed(buffer.bytes.get() + ahead.got, part.got);
+        ahead.got += part.got;
+        if (part.end != ReadEnd::complete) {
+            ahead.end = part.end;
+            break;
+        }
+    }
+    return ahead;
+}
+
 // Past sox's placeholder size: one buffer of what follows shows whether it
 // is the file's last chunks or more of the stream's audio.
 void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, std::uint64_t data_size,
                            BlockBuffer& buffer, CopyResult& result)
 {
-    const ReadOutcome ahead = io::read_full(source, buffer.bytes.get(), buffer.size);
-    if (ahead.end == ReadEnd::ended) {
-        ChainAfterData chain(data_size);
-        chain.feed(buffer.bytes.get(), ahead.got);
-        if (chain.whole()) {
-            return;
-        }
+    ChainAfterData chain(data_size);
+    const bool live = io::hand_on_as_read(source, destination);
+    const ReadOutcome ahead = read_past_placeholder(source, live, buffer, chain);
+    if (ahead.end == ReadEnd::ended && chain.whole()) {
+        return;
     }
     const std::uint64_t before = result.copied;
     if (!write_block(destination, buffer.bytes.get(), ahead.got, result)) {
@@ -226,7 +252,7 @@ void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, st
     }
     if (ahead.end == ReadEnd::failed) {
         result.status = CopyStatus::read_error;
-    } else if (ahead.end == ReadEnd::complete) {
+    } else if (ahead.end == ReadEnd::complete && (!live || flushed(destination, result))) {
         const CopyResult rest = copy_data_bytes(source, destination, data_to_end, buffer);
         result.status = rest.status;
         result.copied += rest.copied;
@@ -349,10 +375,12 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
 CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer)
 {
     CopyResult result;
+    const bool live = io::hand_on_as_read(source, destination);
     while (result.copied < count) {
         const std::uint64_t left = count - result.copied;
         const std::size_t want = left < buffer.size ? static_cast<std::size_t>(left) : buffer.size;
-        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), want);
+        const ReadOutcome outcome = live ? io::read_at_least(source, buffer.bytes.get(), want, 1)
+                                         : io::read_full(source, buffer.bytes.get(), want);
         if (outcome.got != 0 && !destination.write_all(buffer.bytes.get(), outcome.got)) {
             // A read that failed too is reported as well.
             result.status = outcome.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
@@ -365,6 +393,11 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
             return result;
         }
         if (outcome.end == ReadEnd::ended) {
+            return result;
+        }
+        // A live read cut short: what the source had is handed on before
+        // the next read waits.
+        if (outcome.got < want && !flushed(destination, result)) {
             return result;
         }
     }
