@@ -20,7 +20,10 @@ namespace {
 
 // A reader over `text`, with a buffer of its own.
 struct ReaderOver {
-    explicit ReaderOver(const std::string& text) : source(text) { start_text_reader(reader, source, buffer.data()); }
+    explicit ReaderOver(const std::string& text, std::size_t piece = io::no_limit) : source(text, piece)
+    {
+        start_text_reader(reader, source, buffer.data());
+    }
 
     io::MemorySource source;
     std::vector<unsigned char> buffer = std::vector<unsigned char>(pcmz::text_reader_buffer_bytes);
@@ -119,9 +122,10 @@ struct Stopped {
 
 // Reads as the passes do, through the plain-line fast path where it applies,
 // and returns what stopped the reading.
-Stopped stop_of(const std::string& text)
+// `piece`: the most one read of the source gives.
+Stopped stop_of(const std::string& text, std::size_t piece = io::no_limit)
 {
-    ReaderOver over(text);
+    ReaderOver over(text, piece);
     std::vector<std::uint16_t> words(4096);
     TextBatch batch;
     do {
@@ -306,8 +310,9 @@ TEST(TextReader, BadTextColumnsAcrossTheRefill)
     }
 }
 
-// The bytes after the bad one, as far as the buffer holds them: a UTF-8
-// character cut by the refill keeps only its first part.
+// The bytes after the bad one, up to three, wherever the reads fell: a
+// byte-order mark or a UTF-8 character cut by the refill, or by a source
+// that gives a byte a read, is whole all the same.
 TEST(TextReader, BadTextKeepsTheBytesAfterTheCharacter)
 {
     const std::size_t buffer = pcmz::text_reader_buffer_bytes;
@@ -322,8 +327,25 @@ TEST(TextReader, BadTextKeepsTheBytesAfterTheCharacter)
     const Stopped cut = stop_of(std::string(buffer - 2, ' ') + "\xE2\x88\x92");
     EXPECT_EQ(cut.character.found, 0xE2);
     EXPECT_EQ(cut.character.column, buffer - 1);
-    ASSERT_EQ(cut.character.next_count, 1U);
+    ASSERT_EQ(cut.character.next_count, 2U);
     EXPECT_EQ(cut.character.next[0], 0x88);
+    EXPECT_EQ(cut.character.next[1], 0x92);
+    for (const std::string& text : {std::string("\xEF\xBB\xBF"
+                                                "0001\n"),
+                                    std::string("0001\n1 \xE2\x88\x92 2\n"), std::string("0001\n\xC3\xA9\n")}) {
+        const Stopped whole = stop_of(text);
+        for (std::size_t piece = 1; piece <= 4; ++piece) {
+            const Stopped split = stop_of(text, piece);
+            EXPECT_EQ(split.status, whole.status) << piece;
+            EXPECT_EQ(split.line, whole.line) << piece;
+            EXPECT_EQ(split.character.column, whole.character.column) << piece;
+            EXPECT_EQ(split.character.found, whole.character.found) << piece;
+            ASSERT_EQ(split.character.next_count, whole.character.next_count) << piece;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(split.character.next), split.character.next_count),
+                      std::string(reinterpret_cast<const char*>(whole.character.next), whole.character.next_count))
+                << piece;
+        }
+    }
 }
 
 } // namespace

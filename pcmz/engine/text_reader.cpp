@@ -254,9 +254,29 @@ BadCharacter bad_character_here(const TextReader& reader, int found, int sign)
     return character;
 }
 
+// A byte beyond ASCII is told by the ones after it (a byte-order mark, a
+// UTF-8 character), which a read that ended inside them left out of the
+// buffer: they are read now, so that the reason is the same wherever the
+// source's reads fell. The reader stops here, so nothing else needs them.
+void read_rest_of_character(TextReader& reader, BadCharacter& character)
+{
+    if (character.found < 0x80 || reader.at_end) {
+        return;
+    }
+    while (character.next_count < sizeof character.next) {
+        const io::ReadOutcome more = reader.source->read_some(character.next + character.next_count,
+                                                              sizeof character.next - character.next_count);
+        if (more.got == 0) {
+            return;
+        }
+        character.next_count = static_cast<std::uint8_t>(character.next_count + more.got);
+    }
+}
+
 TextValue stop_at_bad_character(TextReader& reader, std::uint64_t line, int found, int sign)
 {
     reader.bad = bad_character_here(reader, found, sign);
+    read_rest_of_character(reader, reader.bad);
     return stop_reading(reader, line);
 }
 
