@@ -46,6 +46,7 @@ struct Errors {
     PyObject* format = nullptr;
     PyObject* half_sample = nullptr;
     PyObject* wav = nullptr;
+    PyObject* wav_warning = nullptr;
 };
 Errors errors;
 
@@ -598,6 +599,30 @@ std::string wav_repr(const WavData& wav)
     raise_error(errors.wav, error);
 }
 
+// Whether what is left of the file after the data may be read: a pipe may
+// hold more for another reader, as riffpeel leaves standard input.
+bool may_read_past_data(FileArgument& argument, bool regular)
+{
+    if (regular) {
+        return true;
+    }
+    const py::object seekable = py::getattr(argument.file(), "seekable", py::none());
+    if (seekable.is_none()) {
+        return false;
+    }
+    const py::object answer = seekable();
+    return answer.is(py::bool_(true));
+}
+
+// riffpeel's warnings as Python's, in the words riffpeel prints after its
+// "riffpeel: warning: ".
+void warn_wav(const std::string& warning)
+{
+    if (!warning.empty() && PyErr_WarnEx(errors.wav_warning, warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+    }
+}
+
 WavData read_wav(const py::object& file)
 {
     FileArgument argument(file, FileArgument::Mode::read, "file");
@@ -608,6 +633,12 @@ WavData read_wav(const py::object& file)
     }
     // Room for the whole data chunk where the file's size bounds it.
     const std::optional<std::size_t> file_size = argument.regular_size();
+    const std::string& name = argument.name();
+    // No destination to name: the data stays in memory, as riffpeel's does
+    // on its standard output.
+    const riffpeel::RunNames names{name.c_str(), "-", !file_size.has_value()};
+    const riffpeel::PastTheData past =
+        may_read_past_data(argument, file_size.has_value()) ? riffpeel::PastTheData::counted : riffpeel::PastTheData::unread;
     BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
@@ -615,30 +646,30 @@ WavData read_wav(const py::object& file)
         const py::gil_scoped_release unlocked;
         location = riffpeel::find_data_chunk(source, buffer);
         if (location.status == riffpeel::WavStatus::found) {
-            copied = riffpeel::copy_data_bytes(source, sink, location.data_size, buffer);
+            copied = riffpeel::copy_data_chunk(source, sink, location, buffer, past);
         }
     }
-    const std::string& name = argument.name();
     switch (location.status) {
     case riffpeel::WavStatus::not_wav: {
-        // riffpeel's reason line, without its program name and newline.
-        const std::string line = riffpeel::not_wav_reason(name.c_str(), location);
-        const std::string reason = line.substr(std::strlen("riffpeel: ") + name.size() + 2);
-        raise_wav_error(name + " is not a WAV file: " + reason.substr(0, reason.size() - 1),
-                        reason.substr(0, reason.size() - 1));
+        const std::string reason = riffpeel::not_wav_reason(location);
+        raise_wav_error(name + " is not a WAV file: " + reason, reason);
     }
-    case riffpeel::WavStatus::no_data_chunk:
-        raise_wav_error(name + " has no data chunk", "no data chunk");
+    case riffpeel::WavStatus::no_data_chunk: {
+        const std::string reason = riffpeel::no_data_reason(location);
+        raise_wav_error(name + " has no data chunk: " + reason, reason);
+    }
     case riffpeel::WavStatus::read_error:
         raise_read_error(source, name);
     case riffpeel::WavStatus::found:
         break;
     }
-    if (copied.status == riffpeel::CopyStatus::read_error) {
-        raise_read_error(source, name);
-    }
     if (sink.short_of_memory()) {
         throw std::bad_alloc();
+    }
+    warn_wav(riffpeel::format_warning(names, location));
+    warn_wav(riffpeel::left_over_warning(names, location, copied));
+    if (copied.status == riffpeel::CopyStatus::read_error) {
+        raise_read_error(source, name);
     }
     argument.close();
     return WavData{sink.finish(), location.format, name};
@@ -677,6 +708,8 @@ PYBIND11_MODULE(_pcmz, module)
     module.attr("FormatError") = py::handle(errors.format);
     module.attr("HalfSampleError") = py::handle(errors.half_sample);
     module.attr("WavError") = py::handle(errors.wav);
+    errors.wav_warning = new_error("pcmz.WavWarning", docs::wav_warning, PyExc_UserWarning);
+    module.attr("WavWarning") = py::handle(errors.wav_warning);
 
     module.def("encode", &encode, py::arg("samples"), py::arg("out") = py::none(), docs::encode);
     module.def("decode", &decode, py::arg("codes"), py::arg("out") = py::none(), docs::decode);

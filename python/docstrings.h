@@ -175,7 +175,15 @@ inline constexpr const char* half_sample_error =
 sample. .samples holds the whole samples before it. A ValueError.)";
 
 inline constexpr const char* wav_error = R"(A file that is not a WAV file, or a WAV file without a data chunk. .reason
-is riffpeel's reason ("the file is empty", "no data chunk"). A ValueError.)";
+is riffpeel's reason line after its "riffpeel: PATH: " ("the file is empty",
+"the file ends at byte 36 with no data chunk; its last chunk is 'fmt ' at
+byte 12"). A ValueError.)";
+
+inline constexpr const char* wav_warning = R"(What riffpeel warns of, in its words after "riffpeel: warning: ": data that
+is not 16-bit PCM (read_wav copies its bytes as they are), or more bytes
+after the declared data that are not chunks (read_wav keeps only the
+declared ones, as riffpeel does). A UserWarning, issued by warnings.warn:
+warnings.simplefilter("error", pcmz.WavWarning) makes it an exception.)";
 
 } // namespace pcmz_python::docs
 

@@ -22,7 +22,8 @@ WAV files
 
 Errors: FormatError (bad text), HalfSampleError (a binary sample file of
 an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
-a file that cannot be opened, read or written raises OSError.
+a file that cannot be opened, read or written raises OSError. riffpeel's
+warnings are WavWarnings (UserWarning), issued by warnings.warn.
 
 A file is a path (str, bytes, os.PathLike) or a binary file object.
 
@@ -44,6 +45,7 @@ from ._pcmz import (
     HalfSampleError,
     WavData,
     WavError,
+    WavWarning,
     __version__,
     decode,
     encode,
@@ -59,6 +61,7 @@ __all__ = [
     "HalfSampleError",
     "WavData",
     "WavError",
+    "WavWarning",
     "__version__",
     "decode",
     "encode",

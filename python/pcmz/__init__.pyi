@@ -33,6 +33,8 @@ class HalfSampleError(ValueError):
 class WavError(ValueError):
     reason: str
 
+class WavWarning(UserWarning): ...
+
 class WavData:
     @property
     def data(self) -> bytes: ...

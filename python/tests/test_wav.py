@@ -8,6 +8,7 @@ import os
 import re
 import struct
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -102,34 +103,94 @@ LAYOUTS = {
     "largest chunk size past the end": (wav_file(b"RIFF", chunk_declaring(b"JUNK", 0xFFFFFFFF, b"x"),
                                                  chunk(b"data", b"abcd")), None),
     "ds64 cut short": (wav_file(b"RF64", chunk_declaring(b"ds64", 28, bytes(10))), None),
+    "audio past the declared size": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)),
+                                              chunk_declaring(b"data", 4, FOUR + EVERY_BYTE)), FOUR),
 }
+
+
+def riffpeel_lines(stderr, source):
+    """riffpeel's reason and its warnings, each less what its printer puts
+    before the words."""
+    lines = stderr.decode().splitlines()
+    warnings_given = [line[len("riffpeel: warning: "):] for line in lines if line.startswith("riffpeel: warning: ")]
+    reasons = [line[len(f"riffpeel: {source}: "):] for line in lines if line.startswith(f"riffpeel: {source}: ")]
+    return reasons, warnings_given
 
 
 @pytest.mark.parametrize("file, data", LAYOUTS.values(), ids=LAYOUTS.keys())
 def test_every_layout_as_riffpeel_walks_it(tmp_path, file, data):
     source = tmp_path / "in.wav"
     source.write_bytes(file)
-    status, stdout, stderr = run_program(RIFFPEEL, "in.wav", "out.raw", cwd=tmp_path)
+    # Onto standard output, as the module keeps the data: no destination
+    # for a suggested command to name.
+    status, stdout, stderr = run_program(RIFFPEEL, source, "-")
+    reasons, riffpeel_warnings = riffpeel_lines(stderr, source)
     if data is None:
         assert status != 0
         with pytest.raises(pcmz.WavError) as raised:
             pcmz.read_wav(source)
         message = str(raised.value)
         assert isinstance(raised.value, ValueError)
-        if b"has no data chunk" in stdout:
-            assert message == f"{source} has no data chunk" and raised.value.reason == "no data chunk"
-        else:
-            # riffpeel's reason line, word for word.
-            reason = stderr.decode().splitlines()[0]
-            assert reason == f"riffpeel: in.wav: {raised.value.reason}"
-            assert message == f"{source} is not a WAV file: {raised.value.reason}"
+        # riffpeel's reason line, word for word.
+        assert reasons == [raised.value.reason]
+        what = "has no data chunk" if b"has no data chunk" in stderr else "is not a WAV file"
+        assert message == f"{source} {what}: {raised.value.reason}"
         return
     assert status == 0, (stdout, stderr)
-    assert (tmp_path / "out.raw").read_bytes() == data
-    wav = pcmz.read_wav(source)
+    assert stdout == data
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        wav = pcmz.read_wav(source)
     assert wav.data == data
+    assert [str(warning.message) for warning in caught] == riffpeel_warnings
+    assert all(warning.category is pcmz.WavWarning for warning in caught)
     # A pipe, a few bytes at a time, gives the same.
-    assert pcmz.read_wav(Trickle(file)).data == data
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pcmz.WavWarning)
+        assert pcmz.read_wav(Trickle(file)).data == data
+
+
+def test_audio_past_the_declared_size_is_left_with_riffpeels_warning(tmp_path):
+    source = tmp_path / "long.wav"
+    source.write_bytes(wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk_declaring(b"data", 2000, bytes(range(250)) * 32)))
+    status, stdout, stderr = run_program(RIFFPEEL, source, "-")
+    assert status == 0 and len(stdout) == 2000
+    with pytest.warns(pcmz.WavWarning) as caught:
+        wav = pcmz.read_wav(source)
+    assert wav.data == stdout
+    assert [str(warning.message) for warning in caught] == riffpeel_lines(stderr, source)[1]
+    assert str(caught[0].message) == (f"{source}: 6000 more bytes follow the 2000 that its data chunk declares, and "
+                                      "they are not chunks: they look like audio. Only the declared bytes are copied; "
+                                      f"all of them, from the data chunk's start to the file's end: tail -c +45 {source}")
+    assert issubclass(pcmz.WavWarning, UserWarning)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", pcmz.WavWarning)
+        with pytest.raises(pcmz.WavWarning):
+            pcmz.read_wav(source)
+
+
+def test_sox_stream_past_2_gib_keeps_the_audio_after_the_placeholder(tmp_path):
+    # A sparse file: sox's placeholder size and a megabyte of audio past it,
+    # the way sox streams more than 2 GiB to a pipe.
+    placeholder = 0x7FFFF000
+    tail = bytes(range(256)) * 4096
+    source = tmp_path / "stream.wav"
+    with open(source, "wb") as file:
+        file.write(streamed(placeholder, b""))
+        file.seek(placeholder, os.SEEK_CUR)
+        file.write(tail)
+    status, stdout, stderr = run_program(RIFFPEEL, source, tmp_path / "out.raw")
+    assert status == 0, (stdout, stderr)
+    copied = (tmp_path / "out.raw").stat().st_size
+    assert copied == placeholder + len(tail)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        data = pcmz.read_wav(source).data
+    assert len(data) == copied
+    with open(tmp_path / "out.raw", "rb") as out:
+        out.seek(placeholder - 4096)
+        assert data[placeholder - 4096:] == out.read()
+    del data
 
 
 class Trickle(io.RawIOBase):
