@@ -47,8 +47,18 @@ struct Errors {
     PyObject* half_sample = nullptr;
     PyObject* wav = nullptr;
     PyObject* wav_warning = nullptr;
+    PyObject* container_warning = nullptr;
 };
 Errors errors;
+
+// A warning of a program's reason lines, in its words after "program:
+// warning: ", as Python's.
+void warn(PyObject* category, const std::string& warning)
+{
+    if (!warning.empty() && PyErr_WarnEx(category, warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+    }
+}
 
 [[noreturn]] void raise_error(PyObject* type, const py::object& error)
 {
@@ -317,10 +327,8 @@ constexpr std::size_t read_block_bytes = read_block_values * sizeof(std::uint16_
     result.status = pcmz::PassStatus::bad_text;
     result.line = stop.line;
     result.character = reader.bad;
-    // The program's reason line, without its program name and newline.
-    std::string message = pcmz::bad_text_reason(name.c_str(), result);
-    message = message.substr(std::strlen("pcmz: "));
-    message.pop_back();
+    // The words of the program's reason line after its "pcmz: ".
+    const std::string message = name + ": " + pcmz::bad_text_reason(result);
     const py::object error = py::reinterpret_borrow<py::object>(errors.format)(message);
     error.attr("line") = stop.line;
     error.attr("column") = reader.bad.column;
@@ -422,6 +430,9 @@ py::array read_samples(const py::object& file, const std::string& form)
     GrowingBytes bytes = read_all_bytes(argument);
     argument.close();
     const std::size_t byte_count = bytes.size();
+    pcmz::PassResult seen;
+    seen.container = pcmz::container_at_start(bytes.data(), std::min(byte_count, io::file_kind_bytes));
+    warn(errors.container_warning, pcmz::container_warning(argument.name().c_str(), seen));
     py::array samples = samples_of_bytes(bytes);
     if (byte_count % 2 != 0) {
         raise_half_sample(argument.name(), byte_count, samples);
@@ -614,15 +625,6 @@ bool may_read_past_data(FileArgument& argument, bool regular)
     return answer.is(py::bool_(true));
 }
 
-// riffpeel's warnings as Python's, in the words riffpeel prints after its
-// "riffpeel: warning: ".
-void warn_wav(const std::string& warning)
-{
-    if (!warning.empty() && PyErr_WarnEx(errors.wav_warning, warning.c_str(), 1) != 0) {
-        throw py::error_already_set();
-    }
-}
-
 WavData read_wav(const py::object& file)
 {
     FileArgument argument(file, FileArgument::Mode::read, "file");
@@ -666,8 +668,8 @@ WavData read_wav(const py::object& file)
     if (sink.short_of_memory()) {
         throw std::bad_alloc();
     }
-    warn_wav(riffpeel::format_warning(names, location));
-    warn_wav(riffpeel::left_over_warning(names, location, copied));
+    warn(errors.wav_warning, riffpeel::format_warning(names, location));
+    warn(errors.wav_warning, riffpeel::left_over_warning(names, location, copied));
     if (copied.status == riffpeel::CopyStatus::read_error) {
         raise_read_error(source, name);
     }
@@ -710,6 +712,8 @@ PYBIND11_MODULE(_pcmz, module)
     module.attr("WavError") = py::handle(errors.wav);
     errors.wav_warning = new_error("pcmz.WavWarning", docs::wav_warning, PyExc_UserWarning);
     module.attr("WavWarning") = py::handle(errors.wav_warning);
+    errors.container_warning = new_error("pcmz.ContainerWarning", docs::container_warning, PyExc_UserWarning);
+    module.attr("ContainerWarning") = py::handle(errors.container_warning);
 
     module.def("encode", &encode, py::arg("samples"), py::arg("out") = py::none(), docs::encode);
     module.def("decode", &decode, py::arg("codes"), py::arg("out") = py::none(), docs::decode);

@@ -185,6 +185,11 @@ after the declared data that are not chunks (read_wav keeps only the
 declared ones, as riffpeel does). A UserWarning, issued by warnings.warn:
 warnings.simplefilter("error", pcmz.WavWarning) makes it an exception.)";
 
+inline constexpr const char* container_warning = R"(What pcmz warns of, in its words after "pcmz: warning: ", when binary samples
+read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
+file): the header is read as samples too. A UserWarning, issued by
+warnings.warn.)";
+
 } // namespace pcmz_python::docs
 
 #endif

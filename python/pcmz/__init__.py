@@ -23,7 +23,8 @@ WAV files
 Errors: FormatError (bad text), HalfSampleError (a binary sample file of
 an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
 a file that cannot be opened, read or written raises OSError. riffpeel's
-warnings are WavWarnings (UserWarning), issued by warnings.warn.
+warnings are WavWarnings and pcmz's ContainerWarnings (UserWarnings),
+issued by warnings.warn.
 
 A file is a path (str, bytes, os.PathLike) or a binary file object.
 
@@ -41,6 +42,7 @@ array([  120,  1088, -1152, 12288], dtype=int16)
 """
 
 from ._pcmz import (
+    ContainerWarning,
     FormatError,
     HalfSampleError,
     WavData,
@@ -57,6 +59,7 @@ from ._pcmz import (
 )
 
 __all__ = [
+    "ContainerWarning",
     "FormatError",
     "HalfSampleError",
     "WavData",

@@ -34,6 +34,7 @@ class WavError(ValueError):
     reason: str
 
 class WavWarning(UserWarning): ...
+class ContainerWarning(UserWarning): ...
 
 class WavData:
     @property

@@ -9,6 +9,7 @@ import os
 import pathlib
 import re
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -256,3 +257,35 @@ def test_large_arrays_through_files(tmp_path):
         path = tmp_path / form
         pcmz.write_samples(path, samples, form)
         np.testing.assert_array_equal(pcmz.read_samples(pathlib.Path(path), form), samples)
+
+
+# A container read as binary samples: pcmz's warning, word for word.
+CONTAINERS = {
+    "WAV": b"RIFF" + (36).to_bytes(4, "little") + b"WAVEfmt " + bytes(28),
+    "FLAC": b"fLaC" + bytes(40),
+    "Ogg": b"OggS" + bytes(40),
+}
+
+
+@pytest.mark.parametrize("head", CONTAINERS.values(), ids=CONTAINERS.keys())
+def test_a_container_read_as_samples_warns_as_pcmz_does(tmp_path, head):
+    source = tmp_path / "take.wav"
+    source.write_bytes(head)
+    status, _, stderr = run_program(PCMZ, "e", "b", source, "b", tmp_path / "out")
+    assert status == 0
+    warning = stderr.decode().splitlines()[0]
+    assert warning.startswith("pcmz: warning: ")
+    with pytest.warns(pcmz.ContainerWarning) as caught:
+        samples = pcmz.read_samples(source)
+    assert [str(each.message) for each in caught] == [warning[len("pcmz: warning: "):]]
+    assert samples.tobytes() == head
+    assert issubclass(pcmz.ContainerWarning, UserWarning)
+
+
+def test_no_container_warning_for_raw_samples_or_codes(tmp_path):
+    source = tmp_path / "take.raw"
+    source.write_bytes(CONTAINERS["WAV"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        pcmz.read_codes(source)
+        pcmz.read_samples(io.BytesIO(bytes(48)))
