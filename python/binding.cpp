@@ -130,7 +130,36 @@ bool readable(py::handle object)
     return true;
 }
 
-// A buffer held for one call, released when the call ends.
+// A Py_buffer once taken, released when its owner ends: a member, so that
+// it is released too when the constructor of what holds it refuses the
+// buffer by raising.
+class BufferView {
+public:
+    BufferView() = default;
+    ~BufferView()
+    {
+        if (held_) {
+            PyBuffer_Release(&view_);
+        }
+    }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    // PyObject_GetBuffer's answer; 0 when the view is held.
+    int take(py::handle object, int flags)
+    {
+        const int answer = PyObject_GetBuffer(object.ptr(), &view_, flags);
+        held_ = answer == 0;
+        return answer;
+    }
+    const Py_buffer& view() const { return view_; }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
+// A buffer held for one call, released when the call ends or is refused.
 class HeldBuffer {
 public:
     HeldBuffer(py::handle object, Item item, const char* parameter, bool writable)
@@ -140,7 +169,7 @@ public:
                                  type_name(object));
         }
         const int flags = PyBUF_STRIDES | PyBUF_FORMAT | (writable ? PyBUF_WRITABLE : 0);
-        if (PyObject_GetBuffer(object.ptr(), &view_, flags) != 0) {
+        if (held_.take(object, flags) != 0) {
             PyErr_Clear();
             if (writable && readable(object)) {
                 throw py::value_error(std::string(parameter) + " must be writable; given a read-only " +
@@ -149,39 +178,30 @@ public:
             throw py::type_error(std::string(parameter) + " must be a buffer of " + item_words(item) +
                                  "; its buffer cannot be read as such");
         }
-        held_ = true;
-        const std::string format = native_format(view_);
+        const Py_buffer& view = held_.view();
+        const std::string format = native_format(view);
         const bool matches =
-            item == Item::sample ? view_.itemsize == 2 && format == "h" : view_.itemsize == 1 && format == "B";
+            item == Item::sample ? view.itemsize == 2 && format == "h" : view.itemsize == 1 && format == "B";
         if (!matches) {
             throw py::type_error(std::string(parameter) + " must hold " + item_words(item) + "; given " +
-                                 described(object, view_) + ", which is not converted");
+                                 described(object, view) + ", which is not converted");
         }
-        if (PyBuffer_IsContiguous(&view_, 'C') == 0) {
-            throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view_) +
-                                  " of shape " + shape_text(view_) +
+        if (PyBuffer_IsContiguous(&view, 'C') == 0) {
+            throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view) +
+                                  " of shape " + shape_text(view) +
                                   " whose items are not one block in C order (a slice with a step, a transposed " +
                                   "array): numpy.ascontiguousarray() copies it into one");
         }
     }
-    ~HeldBuffer()
-    {
-        if (held_) {
-            PyBuffer_Release(&view_);
-        }
-    }
-    HeldBuffer(const HeldBuffer&) = delete;
-    HeldBuffer& operator=(const HeldBuffer&) = delete;
 
-    void* data() const { return view_.buf; }
-    std::size_t count() const { return static_cast<std::size_t>(view_.len / view_.itemsize); }
-    std::size_t bytes() const { return static_cast<std::size_t>(view_.len); }
-    const Py_buffer& view() const { return view_; }
-    std::vector<py::ssize_t> shape() const { return {view_.shape, view_.shape + view_.ndim}; }
+    void* data() const { return view().buf; }
+    std::size_t count() const { return static_cast<std::size_t>(view().len / view().itemsize); }
+    std::size_t bytes() const { return static_cast<std::size_t>(view().len); }
+    const Py_buffer& view() const { return held_.view(); }
+    std::vector<py::ssize_t> shape() const { return {view().shape, view().shape + view().ndim}; }
 
 private:
-    Py_buffer view_{};
-    bool held_ = false;
+    BufferView held_;
 };
 
 bool overlap(const HeldBuffer& first, const HeldBuffer& second)
