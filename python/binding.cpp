@@ -11,13 +11,19 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
 
 #include "pcmz/codec.h"
 #include "pcmz/engine/byte_writer.h"
@@ -48,6 +54,7 @@ struct Errors {
     PyObject* wav = nullptr;
     PyObject* wav_warning = nullptr;
     PyObject* container_warning = nullptr;
+    PyObject* same_file = nullptr;
 };
 Errors errors;
 
@@ -477,9 +484,101 @@ py::array read_codes(const py::object& file, const std::string& form)
     return bytes.finish(bytes.size(), "uint8");
 }
 
-template <typename Write> void write_form(const py::object& file, Write write_values)
+// ---- a destination that is the source ------------------------------------
+
+// A file as the system knows it, whatever its names.
+struct FileKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+// The file a path names or a file object has open, where there is one:
+// nothing for a path that does not exist yet, or a file object without a
+// descriptor.
+std::optional<FileKey> existing_file(const py::object& file)
 {
-    FileArgument argument(file, FileArgument::Mode::write, "file");
+    const py::module_ os_module = py::module_::import("os");
+    try {
+        const py::object status = py::hasattr(file, "fileno") ? os_module.attr("fstat")(file.attr("fileno")())
+                                                              : os_module.attr("stat")(file);
+        return FileKey{status.attr("st_dev").cast<std::uint64_t>(), status.attr("st_ino").cast<std::uint64_t>()};
+    } catch (py::error_already_set&) {
+        return std::nullopt; // opening it raises what there is to raise
+    }
+}
+
+#ifdef __linux__
+// Whether any mapping of [data, data + bytes) is of the file: the system's
+// list of this process's mappings, /proc/self/maps, gives each mapping's
+// device (major:minor, in hex) and inode.
+bool mapped_from(const void* data, std::size_t bytes, const FileKey& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = first + bytes;
+    std::string line;
+    while (std::getline(maps, line)) {
+        unsigned long long start = 0;
+        unsigned long long stop = 0;
+        unsigned long long offset = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        char permissions[8] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %x:%x %llu", &start, &stop, permissions, &offset, &major,
+                        &minor, &inode) != 7) {
+            continue;
+        }
+        const FileKey mapped{static_cast<std::uint64_t>(makedev(major, minor)), inode};
+        if (start < end && first < stop && inode != 0 && mapped == file) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
+// Whether the values lie in a mapping of the file: by the system's list of
+// mappings where there is one, and by numpy.memmap's own record of its file
+// everywhere.
+bool source_mapped_from(py::handle values, const HeldBuffer& held, const FileKey& file)
+{
+#ifdef __linux__
+    if (held.bytes() > 0 && mapped_from(held.data(), held.bytes(), file)) {
+        return true;
+    }
+#else
+    static_cast<void>(held);
+#endif
+    const py::object filename = py::getattr(values, "filename", py::none());
+    if (filename.is_none() || !py::hasattr(values, "_mmap")) {
+        return false;
+    }
+    return existing_file(filename) == std::optional<FileKey>(file);
+}
+
+// Refuses a destination that the values to write are mapped from before it
+// is truncated: the writes would cut the source short under the reads (a
+// mapped file cut short ends the process by SIGBUS), as the programs refuse
+// their source for a destination.
+FileArgument::BeforeOpening refusing_the_source(py::handle values, const HeldBuffer& held, const char* parameter)
+{
+    return [values, &held, parameter](const std::string& name, const py::object& file) {
+        const std::optional<FileKey> destination = existing_file(file);
+        if (!destination || !source_mapped_from(values, held, *destination)) {
+            return;
+        }
+        const py::object error = py::reinterpret_borrow<py::object>(errors.same_file)(
+            name + " is the file that the " + parameter + " are mapped from; it is left as it was");
+        raise_error(errors.same_file, error);
+    };
+}
+
+template <typename Write>
+void write_form(const py::object& file, const FileArgument::BeforeOpening& before_opening, Write write_values)
+{
+    FileArgument argument(file, FileArgument::Mode::write, "file", before_opening);
     FileSink sink(argument.file());
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[pcmz::writer_buffer_bytes]);
     bool written = false;
@@ -500,7 +599,7 @@ void write_samples(const py::object& file, const py::object& samples, const std:
 {
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
-    write_form(file, [&](pcmz::ByteWriter& writer) {
+    write_form(file, refusing_the_source(samples, values, "samples"), [&](pcmz::ByteWriter& writer) {
         return pcmz::write_sample_form(writer, chosen, static_cast<const pcmz::Sample*>(values.data()), values.count());
     });
 }
@@ -509,7 +608,7 @@ void write_codes(const py::object& file, const py::object& codes, const std::str
 {
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(codes, Item::code, "codes", /*writable=*/false);
-    write_form(file, [&](pcmz::ByteWriter& writer) {
+    write_form(file, refusing_the_source(codes, values, "codes"), [&](pcmz::ByteWriter& writer) {
         return pcmz::write_code_form(writer, chosen, static_cast<const pcmz::Code*>(values.data()), values.count());
     });
 }
@@ -734,6 +833,9 @@ PYBIND11_MODULE(_pcmz, module)
     module.attr("WavWarning") = py::handle(errors.wav_warning);
     errors.container_warning = new_error("pcmz.ContainerWarning", docs::container_warning, PyExc_UserWarning);
     module.attr("ContainerWarning") = py::handle(errors.container_warning);
+    errors.same_file = new_error("pcmz.SameFileError", docs::same_file_error,
+                                 py::module_::import("shutil").attr("SameFileError").ptr());
+    module.attr("SameFileError") = py::handle(errors.same_file);
 
     module.def("encode", &encode, py::arg("samples"), py::arg("out") = py::none(), docs::encode);
     module.def("decode", &decode, py::arg("codes"), py::arg("out") = py::none(), docs::decode);

@@ -190,6 +190,11 @@ read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
 file): the header is read as samples too. A UserWarning, issued by
 warnings.warn.)";
 
+inline constexpr const char* same_file_error = R"(A destination refused, before it is created or truncated, because the values
+to write lie in a mapping of that file (a numpy.memmap of it): writing it
+would destroy them as they are read. The message names the file, which is
+left as it was. An OSError (shutil.SameFileError).)";
+
 } // namespace pcmz_python::docs
 
 #endif

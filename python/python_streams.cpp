@@ -27,7 +27,7 @@ py::error_already_set os_error(const char* message)
 
 } // namespace
 
-FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
+FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening)
 {
     const py::module_ io_module = py::module_::import("io");
     if (is_file_object(file, mode)) {
@@ -38,6 +38,9 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
         file_ = py::reinterpret_borrow<py::object>(file);
         const py::object name = py::getattr(file, "name", py::none());
         name_ = py::isinstance<py::str>(name) ? name.cast<std::string>() : "<" + type_name(file) + ">";
+        if (before_opening) {
+            before_opening(name_, file_);
+        }
         return;
     }
     const py::module_ os_module = py::module_::import("os");
@@ -47,6 +50,9 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
     }
     const py::object path = os_module.attr("fspath")(file);
     name_ = py::str(os_module.attr("fsdecode")(path)).cast<std::string>();
+    if (before_opening) {
+        before_opening(name_, path);
+    }
     file_ = io_module.attr("open")(path, mode == Mode::read ? "rb" : "wb", py::arg("buffering") = 0);
     opened_here_ = true;
 }

@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,11 @@ namespace py = pybind11;
 class FileArgument {
 public:
     enum class Mode { read, write };
-    FileArgument(py::handle file, Mode mode, const char* parameter);
+    // Called with the file's name and the path, or the file object, before
+    // a path is opened (and so before a destination is created or
+    // truncated): what it raises refuses the file untouched.
+    using BeforeOpening = std::function<void(const std::string& name, const py::object& file)>;
+    FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening = {});
     ~FileArgument();
     FileArgument(const FileArgument&) = delete;
     FileArgument& operator=(const FileArgument&) = delete;

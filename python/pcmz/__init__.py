@@ -22,7 +22,9 @@ WAV files
 
 Errors: FormatError (bad text), HalfSampleError (a binary sample file of
 an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
-a file that cannot be opened, read or written raises OSError. riffpeel's
+a file that cannot be opened, read or written raises OSError, and a
+destination that the values to write are mapped from SameFileError (an
+OSError), the file left as it was. riffpeel's
 warnings are WavWarnings and pcmz's ContainerWarnings (UserWarnings),
 issued by warnings.warn.
 
@@ -45,6 +47,7 @@ from ._pcmz import (
     ContainerWarning,
     FormatError,
     HalfSampleError,
+    SameFileError,
     WavData,
     WavError,
     WavWarning,
@@ -62,6 +65,7 @@ __all__ = [
     "ContainerWarning",
     "FormatError",
     "HalfSampleError",
+    "SameFileError",
     "WavData",
     "WavError",
     "WavWarning",

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 import array
 import os
+import shutil
 from typing import Any, Literal, Protocol, Union
 
 import numpy as np
@@ -29,6 +30,8 @@ class FormatError(ValueError):
 
 class HalfSampleError(ValueError):
     samples: npt.NDArray[np.int16]
+
+class SameFileError(shutil.SameFileError): ...
 
 class WavError(ValueError):
     reason: str

@@ -5,6 +5,7 @@ back as those values; the text the program takes, bad text with the
 program's reason, odd ends, empty files, paths, file objects and pipes."""
 
 import io
+import mmap
 import os
 import pathlib
 import re
@@ -289,3 +290,43 @@ def test_no_container_warning_for_raw_samples_or_codes(tmp_path):
         warnings.simplefilter("error")
         pcmz.read_codes(source)
         pcmz.read_samples(io.BytesIO(bytes(48)))
+
+
+# The module never writes over its own source: values mapped from the
+# destination are refused before it is truncated, under any of its names.
+def mapped_sources(path):
+    return {
+        "numpy.memmap": lambda: np.memmap(path, np.uint8, mode="r"),
+        "a slice of one": lambda: np.memmap(path, np.uint8, mode="r")[8:],
+        "copy on write": lambda: np.memmap(path, np.uint8, mode="c"),
+        "a view of an mmap": lambda: np.frombuffer(mmap.mmap(os.open(path, os.O_RDONLY), 0, prot=mmap.PROT_READ),
+                                                   np.uint8),
+    }
+
+
+@pytest.mark.parametrize("source", mapped_sources("").keys())
+@pytest.mark.parametrize("form", ["binary", "text"])
+def test_the_destination_the_values_are_mapped_from_is_refused(tmp_path, source, form):
+    path = tmp_path / "mm.cod"
+    content = bytes(range(256)) * 16
+    path.write_bytes(content)
+    (tmp_path / "hard.cod").hardlink_to(path)
+    (tmp_path / "soft.cod").symlink_to(path)
+    codes = mapped_sources(path)[source]()
+    names = [path, str(tmp_path / "hard.cod"), os.fsencode(tmp_path / "soft.cod")]
+    for destination in names:
+        with pytest.raises(pcmz.SameFileError) as raised:
+            pcmz.write_codes(destination, codes, form=form)
+        assert isinstance(raised.value, OSError)
+        assert str(raised.value) == f"{os.fsdecode(destination)} is the file that the codes are mapped from; " \
+                                    "it is left as it was"
+        with pytest.raises(pcmz.SameFileError):
+            pcmz.write_samples(destination, codes.view(np.int16), form=form)
+    with open(path, "r+b") as file:
+        with pytest.raises(pcmz.SameFileError):
+            pcmz.write_codes(file, codes, form=form)
+    assert path.read_bytes() == content
+    # Another file is written as ever.
+    pcmz.write_codes(tmp_path / "other.cod", codes, form=form)
+    assert pcmz.read_codes(tmp_path / "other.cod", form=form).tobytes() == bytes(codes)
+    del codes
