@@ -283,15 +283,17 @@ py::object decode(const py::object& codes, const py::object& out)
 
 // ---- the stream forms ------------------------------------------------------
 
-pcmz::Form form_of(const std::string& form)
+pcmz::Form form_of(const py::object& form)
 {
-    if (form == "binary") {
-        return pcmz::Form::binary;
+    if (py::isinstance<py::str>(form)) {
+        if (form.equal(py::str("binary"))) {
+            return pcmz::Form::binary;
+        }
+        if (form.equal(py::str("text"))) {
+            return pcmz::Form::text;
+        }
     }
-    if (form == "text") {
-        return pcmz::Form::text;
-    }
-    throw py::value_error("form must be 'binary' or 'text'; given '" + form + "'");
+    throw py::value_error("form must be 'binary' or 'text'; given " + py::repr(form).cast<std::string>());
 }
 
 // The bytes of what a read gives, in a NumPy array of its own from the
@@ -445,7 +447,7 @@ py::array samples_of_bytes(GrowingBytes& bytes)
     return bytes.finish(count * sizeof(pcmz::Sample), "int16");
 }
 
-py::array read_samples(const py::object& file, const std::string& form)
+py::array read_samples(const py::object& file, const py::object& form)
 {
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
@@ -467,7 +469,7 @@ py::array read_samples(const py::object& file, const std::string& form)
     return samples;
 }
 
-py::array read_codes(const py::object& file, const std::string& form)
+py::array read_codes(const py::object& file, const py::object& form)
 {
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
@@ -595,7 +597,7 @@ void write_form(const py::object& file, const FileArgument::BeforeOpening& befor
     argument.close();
 }
 
-void write_samples(const py::object& file, const py::object& samples, const std::string& form)
+void write_samples(const py::object& file, const py::object& samples, const py::object& form)
 {
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
@@ -604,7 +606,7 @@ void write_samples(const py::object& file, const py::object& samples, const std:
     });
 }
 
-void write_codes(const py::object& file, const py::object& codes, const std::string& form)
+void write_codes(const py::object& file, const py::object& codes, const py::object& form)
 {
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(codes, Item::code, "codes", /*writable=*/false);

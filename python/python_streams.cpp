@@ -2,6 +2,7 @@
 #include "python_streams.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace pcmz_python {
@@ -25,6 +26,61 @@ py::error_already_set os_error(const char* message)
     return py::error_already_set();
 }
 
+py::error_already_set error_of(PyObject* type, const std::string& message)
+{
+    PyErr_SetString(type, message.c_str());
+    return py::error_already_set();
+}
+
+// A name for messages, whatever bytes the system's name holds: the bytes
+// that are not UTF-8 as \x escapes.
+std::string display_name(const py::object& path)
+{
+    const py::object bytes = py::module_::import("os").attr("fsencode")(path);
+    return py::str(bytes.attr("decode")("utf-8", "backslashreplace")).cast<std::string>();
+}
+
+// What a file object's method returned, for the message that refuses it.
+std::string returned(const char* method, const py::object& result)
+{
+    return std::string(method) + "() returned " + py::repr(result).cast<std::string>();
+}
+
+// The count a readinto or write returned: an int from 0 to `most`, as
+// CPython's own buffered files require of the raw files under them.
+std::size_t returned_count(const char* method, const py::object& result, std::size_t most)
+{
+    if (!PyLong_Check(result.ptr())) {
+        throw error_of(PyExc_TypeError, "the file's " + returned(method, result) + ", not an int");
+    }
+    const long long count = PyLong_AsLongLong(result.ptr());
+    if (count == -1 && PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+    }
+    if (count < 0 || static_cast<unsigned long long>(count) > most) {
+        throw error_of(PyExc_OSError, "the file's " + returned(method, result) +
+                                          ", an invalid length (should have been between 0 and " +
+                                          std::to_string(most) + ")");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+// A path given as bytes that cannot name a file is a file's content given
+// in its place.
+void refuse_content_for_a_name(py::handle file, const char* parameter)
+{
+    if (!py::isinstance<py::bytes>(file)) {
+        return;
+    }
+    const auto content = file.cast<std::string_view>();
+    if (content.find('\0') == std::string_view::npos) {
+        return;
+    }
+    throw py::type_error(std::string(parameter) + " is given " + std::to_string(content.size()) +
+                         " bytes that cannot name a file (they hold a NUL byte): a file's content, where its name " +
+                         "or a binary file object is taken; io.BytesIO(content) reads bytes in memory");
+}
+
 } // namespace
 
 FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening)
@@ -37,7 +93,8 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, co
         }
         file_ = py::reinterpret_borrow<py::object>(file);
         const py::object name = py::getattr(file, "name", py::none());
-        name_ = py::isinstance<py::str>(name) ? name.cast<std::string>() : "<" + type_name(file) + ">";
+        name_ = py::isinstance<py::str>(name) || py::isinstance<py::bytes>(name) ? display_name(name)
+                                                                                 : "<" + type_name(file) + ">";
         if (before_opening) {
             before_opening(name_, file_);
         }
@@ -48,8 +105,9 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, co
         throw py::type_error(std::string(parameter) + " must be a path (str, bytes or os.PathLike) or a binary file " +
                              "object; given " + type_name(file));
     }
+    refuse_content_for_a_name(file, parameter);
     const py::object path = os_module.attr("fspath")(file);
-    name_ = py::str(os_module.attr("fsdecode")(path)).cast<std::string>();
+    name_ = display_name(path);
     if (before_opening) {
         before_opening(name_, path);
     }
@@ -110,21 +168,23 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
             if (result.is_none()) {
                 throw os_error("the file has no bytes ready (is it non-blocking?)");
             }
-            got = result.cast<std::size_t>();
+            got = returned_count("readinto", result, count);
         } else {
             const py::object result = read_(count);
             if (result.is_none()) {
                 throw os_error("the file has no bytes ready (is it non-blocking?)");
             }
+            if (PyObject_CheckBuffer(result.ptr()) == 0) {
+                throw error_of(PyExc_TypeError, "the file's read() returned " + type_name(result) +
+                                                    ", not bytes (is it opened in text mode?)");
+            }
             const py::buffer_info block = py::buffer(result).request();
             got = static_cast<std::size_t>(block.size * block.itemsize);
             if (got > count) {
-                throw os_error("the file's read gave more bytes than were asked for");
+                throw error_of(PyExc_OSError, "the file's read() returned " + std::to_string(got) +
+                                                  " bytes, more than the " + std::to_string(count) + " asked for");
             }
             std::memcpy(bytes, block.ptr, got);
-        }
-        if (got > count) {
-            throw os_error("the file's readinto reported more bytes than the buffer holds");
         }
         return {got, got == 0 ? io::ReadEnd::ended : io::ReadEnd::complete};
     } catch (py::error_already_set& error) {
@@ -158,8 +218,8 @@ bool FileSink::write_all(const void* bytes, std::size_t count)
             if (result.is_none()) {
                 throw os_error("the file took no bytes (is it non-blocking?)");
             }
-            const auto taken = result.cast<std::size_t>();
-            if (taken == 0 || taken > count) {
+            const std::size_t taken = returned_count("write", result, count);
+            if (taken == 0) {
                 throw os_error("the file took no bytes of a write");
             }
             next += taken;
