@@ -30,6 +30,7 @@
 #include "pcmz/engine/conversion.h"
 #include "pcmz/engine/text_reader.h"
 #include "pcmz/pass_reasons.h"
+#include "exit_guard.h"
 #include "python_streams.h"
 #include "riffpeel/engine/wav_chunks.h"
 #include "riffpeel/wav_reasons.h"
@@ -249,6 +250,7 @@ void* data_of(py::object& destination, const std::unique_ptr<HeldBuffer>& held)
 
 py::object encode(const py::object& samples, const py::object& out)
 {
+    const InsideCall call;
     const HeldBuffer source(samples, Item::sample, "samples", /*writable=*/false);
     std::unique_ptr<HeldBuffer> held;
     py::object destination = destination_for<std::uint8_t>(source, out, Item::code, held);
@@ -256,7 +258,7 @@ py::object encode(const py::object& samples, const py::object& out)
     auto* to = static_cast<pcmz::Code*>(data_of(destination, held));
     const std::size_t count = source.count();
     if (count >= release_gil_from) {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::encode_samples(from, to, count);
     } else {
         pcmz::encode_samples(from, to, count);
@@ -266,6 +268,7 @@ py::object encode(const py::object& samples, const py::object& out)
 
 py::object decode(const py::object& codes, const py::object& out)
 {
+    const InsideCall call;
     const HeldBuffer source(codes, Item::code, "codes", /*writable=*/false);
     std::unique_ptr<HeldBuffer> held;
     py::object destination = destination_for<std::int16_t>(source, out, Item::sample, held);
@@ -273,7 +276,7 @@ py::object decode(const py::object& codes, const py::object& out)
     auto* to = static_cast<pcmz::Sample*>(data_of(destination, held));
     const std::size_t count = source.count();
     if (count >= release_gil_from) {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::decode_codes(from, to, count);
     } else {
         pcmz::decode_codes(from, to, count);
@@ -314,7 +317,7 @@ public:
     unsigned char* room(std::size_t count)
     {
         if (capacity_ - size_ < count) {
-            const py::gil_scoped_acquire gil;
+            const TakenGil gil;
             const std::size_t capacity = std::max(2 * capacity_, size_ + count);
             py::array_t<std::uint8_t> larger(static_cast<py::ssize_t>(capacity));
             std::memcpy(larger.mutable_data(), data_, size_);
@@ -390,7 +393,7 @@ GrowingBytes read_text_words(FileArgument& file)
     pcmz::TextReader reader;
     pcmz::TextBatch batch;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::start_text_reader(reader, source, storage.get());
         for (;;) {
             // The array's storage comes from the allocator, aligned for any word.
@@ -419,7 +422,7 @@ GrowingBytes read_all_bytes(FileArgument& file)
     FileSource source(file.file());
     io::ReadOutcome read;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         do {
             read = io::read_full(source, bytes.room(read_block_bytes), read_block_bytes);
             bytes.commit(read.got);
@@ -449,6 +452,7 @@ py::array samples_of_bytes(GrowingBytes& bytes)
 
 py::array read_samples(const py::object& file, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
     if (chosen == pcmz::Form::text) {
@@ -471,6 +475,7 @@ py::array read_samples(const py::object& file, const py::object& form)
 
 py::array read_codes(const py::object& file, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
     GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument) : read_all_bytes(argument);
@@ -585,7 +590,7 @@ void write_form(const py::object& file, const FileArgument::BeforeOpening& befor
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[pcmz::writer_buffer_bytes]);
     bool written = false;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::ByteWriter writer;
         pcmz::start_byte_writer(writer, sink, buffer.get());
         written = write_values(writer) && pcmz::flush_byte_writer(writer);
@@ -599,6 +604,7 @@ void write_form(const py::object& file, const FileArgument::BeforeOpening& befor
 
 void write_samples(const py::object& file, const py::object& samples, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
     write_form(file, refusing_the_source(samples, values, "samples"), [&](pcmz::ByteWriter& writer) {
@@ -608,6 +614,7 @@ void write_samples(const py::object& file, const py::object& samples, const py::
 
 void write_codes(const py::object& file, const py::object& codes, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(codes, Item::code, "codes", /*writable=*/false);
     write_form(file, refusing_the_source(codes, values, "codes"), [&](pcmz::ByteWriter& writer) {
@@ -656,7 +663,7 @@ public:
 private:
     bool grow(std::size_t capacity)
     {
-        const py::gil_scoped_acquire gil;
+        const TakenGil gil;
         PyObject* bytes = bytes_.release().ptr();
         if (_PyBytes_Resize(&bytes, static_cast<py::ssize_t>(capacity)) != 0) {
             // The object is gone; the MemoryError is what the caller sees.
@@ -694,6 +701,7 @@ std::string channels_text(const riffpeel::WavFormat& format)
 
 py::array wav_samples(const WavData& wav)
 {
+    const InsideCall call;
     if (!wav.format.present) {
         throw py::value_error(wav.name + " has no fmt chunk before its data: what its bytes are is not known; .data " +
                               "has them");
@@ -748,6 +756,7 @@ bool may_read_past_data(FileArgument& argument, bool regular)
 
 WavData read_wav(const py::object& file)
 {
+    const InsideCall call;
     FileArgument argument(file, FileArgument::Mode::read, "file");
     FileSource source(argument.file());
     riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
@@ -766,7 +775,7 @@ WavData read_wav(const py::object& file)
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         location = riffpeel::find_data_chunk(source, buffer);
         if (location.status == riffpeel::WavStatus::found) {
             copied = riffpeel::copy_data_chunk(source, sink, location, buffer, past);
@@ -824,6 +833,7 @@ PYBIND11_MODULE(_pcmz, module)
 
     module.doc() = "The pcmz codec and stream forms (the package pcmz re-exports all of it).";
     module.attr("__version__") = PCMZ_VERSION_TEXT;
+    guard_the_exit();
 
     errors.format = new_error("pcmz.FormatError", docs::format_error, PyExc_ValueError);
     errors.half_sample = new_error("pcmz.HalfSampleError", docs::half_sample_error, PyExc_ValueError);

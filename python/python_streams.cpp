@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "python_streams.h"
 
+#include "exit_guard.h"
+
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -156,7 +158,7 @@ FileSource::FileSource(py::object& file)
 
 io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         std::size_t got = 0;
         if (!readinto_.is_none()) {
@@ -206,7 +208,7 @@ FileSink::FileSink(py::object& file) : file_(file), write_(file.attr("write")) {
 
 bool FileSink::write_all(const void* bytes, std::size_t count)
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         const auto* next = static_cast<const unsigned char*>(bytes);
         while (count > 0) {
@@ -234,7 +236,7 @@ bool FileSink::write_all(const void* bytes, std::size_t count)
 
 bool FileSink::flush()
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         if (py::hasattr(file_, "flush")) {
             file_.attr("flush")();
