@@ -687,6 +687,7 @@ struct WavData {
     py::bytes data;
     riffpeel::WavFormat format;
     std::string name;
+    py::object samples; // made on the first access of .samples
 };
 
 py::object optional_field(const WavData& wav, std::uint32_t value)
@@ -699,9 +700,22 @@ std::string channels_text(const riffpeel::WavFormat& format)
     return std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
 }
 
-py::array wav_samples(const WavData& wav)
+py::object wav_frames(const WavData& wav)
+{
+    if (!wav.format.present || wav.format.block_align == 0) {
+        return py::none();
+    }
+    return py::int_(static_cast<std::size_t>(py::len(wav.data)) / wav.format.block_align);
+}
+
+// The samples of the data, made once: one row a frame where there is more
+// than one channel, as NumPy's audio readers give them.
+py::object wav_samples(WavData& wav)
 {
     const InsideCall call;
+    if (!wav.samples.is_none()) {
+        return wav.samples;
+    }
     if (!wav.format.present) {
         throw py::value_error(wav.name + " has no fmt chunk before its data: what its bytes are is not known; .data " +
                               "has them");
@@ -719,7 +733,49 @@ py::array wav_samples(const WavData& wav)
     if (bytes.size() % 2 != 0) {
         raise_half_sample(wav.name + "'s data chunk", bytes.size(), samples);
     }
+    const std::size_t channels = wav.format.channels;
+    if (channels > 1) {
+        const std::size_t count = bytes.size() / 2;
+        if (count % channels != 0) {
+            throw py::value_error(wav.name + "'s data chunk ends inside a frame: " + std::to_string(count) +
+                                  " samples, not a whole number of frames of " + channels_text(wav.format) +
+                                  "; .data has its bytes");
+        }
+        samples = samples.attr("reshape")(py::make_tuple(count / channels, channels));
+    }
+    // Shared by every access: read-only, so that no access sees another's
+    // changes.
+    samples.attr("setflags")(py::arg("write") = false);
+    wav.samples = samples;
     return samples;
+}
+
+// What pickle keeps of a WavData, and makes one of again.
+py::tuple wav_state(const WavData& wav)
+{
+    const riffpeel::WavFormat& f = wav.format;
+    return py::make_tuple(wav.data, wav.name,
+                          py::make_tuple(f.present, f.tag, f.channels, f.rate, f.block_align, f.bits, f.has_extension,
+                                         f.valid_bits, f.subformat));
+}
+
+WavData wav_of_state(const py::tuple& state)
+{
+    if (state.size() != 3) {
+        throw py::value_error("a WavData's state is its data, name and format");
+    }
+    const auto fields = state[2].cast<py::tuple>();
+    riffpeel::WavFormat format;
+    format.present = fields[0].cast<bool>();
+    format.tag = fields[1].cast<std::uint16_t>();
+    format.channels = fields[2].cast<std::uint16_t>();
+    format.rate = fields[3].cast<std::uint32_t>();
+    format.block_align = fields[4].cast<std::uint16_t>();
+    format.bits = fields[5].cast<std::uint16_t>();
+    format.has_extension = fields[6].cast<bool>();
+    format.valid_bits = fields[7].cast<std::uint16_t>();
+    format.subformat = fields[8].cast<std::uint16_t>();
+    return WavData{state[0].cast<py::bytes>(), format, state[1].cast<std::string>(), py::none()};
 }
 
 std::string wav_repr(const WavData& wav)
@@ -804,7 +860,101 @@ WavData read_wav(const py::object& file)
         raise_read_error(source, name);
     }
     argument.close();
-    return WavData{sink.finish(), location.format, name};
+    return WavData{sink.finish(), location.format, name, py::none()};
+}
+
+// ---- writing WAV -------------------------------------------------------------
+
+// The most data a RIFF file holds: its size field counts 36 bytes of
+// header with the data.
+constexpr std::uint64_t riff_data_at_most = 0xFFFFFFFFU - 36;
+
+void put_le(std::string& header, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        header += static_cast<char>((value >> (8 * i)) & 0xFFU);
+    }
+}
+
+// The header of a 16-bit PCM WAV file of `data_bytes` bytes of data: RIFF,
+// or RF64 with its ds64 chunk where the sizes do not fit in 32 bits.
+std::string wav_header(std::uint64_t data_bytes, std::uint16_t channels, std::uint32_t rate, std::uint64_t riff_most)
+{
+    const auto block_align = static_cast<std::uint16_t>(2 * channels);
+    const bool rf64 = data_bytes > riff_most;
+    std::string header = rf64 ? "RF64" : "RIFF";
+    put_le(header, rf64 ? 0xFFFFFFFFU : 36 + data_bytes, 4);
+    header += "WAVE";
+    if (rf64) {
+        header += "ds64";
+        put_le(header, 28, 4);
+        put_le(header, 72 + data_bytes, 8); // the RIFF size: all but the first 8 bytes
+        put_le(header, data_bytes, 8);
+        put_le(header, data_bytes / block_align, 8); // frames
+        put_le(header, 0, 4);                        // no table of other chunks' sizes
+    }
+    header += "fmt ";
+    put_le(header, 16, 4);
+    put_le(header, 1, 2); // PCM
+    put_le(header, channels, 2);
+    put_le(header, rate, 4);
+    put_le(header, std::uint64_t{rate} * block_align, 4);
+    put_le(header, block_align, 2);
+    put_le(header, 16, 2);
+    header += "data";
+    put_le(header, rf64 ? 0xFFFFFFFFU : data_bytes, 4);
+    return header;
+}
+
+std::uint16_t channels_of(const HeldBuffer& values)
+{
+    const Py_buffer& view = values.view();
+    if (view.ndim == 1) {
+        return 1;
+    }
+    // The byte rate, rate times 2 a sample of each channel, fits in 32 bits.
+    constexpr py::ssize_t most_channels = 32767;
+    if (view.ndim != 2 || view.shape[1] < 1 || view.shape[1] > most_channels) {
+        throw py::value_error("samples must be 1-D (one channel) or 2-D (frames, channels) of 1 to 32767 channels; "
+                              "given shape " + shape_text(view));
+    }
+    return static_cast<std::uint16_t>(view.shape[1]);
+}
+
+std::uint32_t rate_of(const py::object& rate, std::uint16_t channels)
+{
+    const std::uint64_t most = 0xFFFFFFFFU / (2U * channels);
+    if (!PyLong_Check(rate.ptr()) || PyBool_Check(rate.ptr()) || rate.cast<py::int_>() < py::int_(1) ||
+        rate.cast<py::int_>() > py::int_(most)) {
+        throw py::value_error("rate must be an int from 1 to " + std::to_string(most) + " for " +
+                              std::to_string(channels) + (channels == 1 ? " channel" : " channels") + "; given " +
+                              py::repr(rate).cast<std::string>());
+    }
+    return rate.cast<std::uint32_t>();
+}
+
+void write_wav_within(const py::object& file, const py::object& samples, const py::object& rate,
+                      std::uint64_t riff_most)
+{
+    const InsideCall call;
+    const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
+    const std::uint16_t channels = channels_of(values);
+    const std::string header = wav_header(values.bytes(), channels, rate_of(rate, channels), riff_most);
+    write_form(file, refusing_the_source(samples, values, "samples"), [&](pcmz::ByteWriter& writer) {
+        unsigned char* room = pcmz::reserve_bytes(writer, header.size());
+        if (room == nullptr) {
+            return false;
+        }
+        std::memcpy(room, header.data(), header.size());
+        pcmz::commit_bytes(writer, header.size());
+        return pcmz::write_sample_form(writer, pcmz::Form::binary, static_cast<const pcmz::Sample*>(values.data()),
+                                       values.count());
+    });
+}
+
+void write_wav(const py::object& file, const py::object& samples, const py::object& rate)
+{
+    write_wav_within(file, samples, rate, riff_data_at_most);
 }
 
 // ---- the module -------------------------------------------------------------
@@ -858,6 +1008,11 @@ PYBIND11_MODULE(_pcmz, module)
     module.def("write_codes", &write_codes, py::arg("file"), py::arg("codes"), py::arg("form") = "binary",
                docs::write_codes);
     module.def("read_wav", &read_wav, py::arg("file"), docs::read_wav);
+    module.def("write_wav", &write_wav, py::arg("file"), py::arg("samples"), py::arg("rate"), docs::write_wav);
+    // write_wav with the most data written as RIFF given, for the tests to
+    // write RF64 without 4 GiB.
+    module.def("_write_wav_within", &write_wav_within, py::arg("file"), py::arg("samples"), py::arg("rate"),
+               py::arg("riff_data_at_most"));
 
     py::class_<WavData>(module, "WavData", docs::wav_data)
         .def_property_readonly(
@@ -877,7 +1032,9 @@ PYBIND11_MODULE(_pcmz, module)
             "rate", [](const WavData& wav) { return optional_field(wav, wav.format.rate); }, docs::wav_rate)
         .def_property_readonly(
             "bits", [](const WavData& wav) { return optional_field(wav, wav.format.bits); }, docs::wav_bits)
+        .def_property_readonly("frames", &wav_frames, docs::wav_frames)
         .def_property_readonly("samples", &wav_samples, docs::wav_samples)
+        .def(py::pickle(&wav_state, &wav_of_state))
         .def("__repr__", &wav_repr);
     module.attr("WavData").attr("__module__") = "pcmz";
 }

@@ -18,7 +18,8 @@ The stream forms, byte for byte as the program reads and writes them
 
 WAV files
     read_wav(file) -> WavData        .data, .format, .channels, .rate,
-                                     .bits, .samples
+                                     .bits, .frames, .samples
+    write_wav(file, samples, rate)   16-bit PCM, 1-D or (frames, channels)
 
 Errors: FormatError (bad text), HalfSampleError (a binary sample file of
 an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
@@ -59,6 +60,7 @@ from ._pcmz import (
     read_wav,
     write_codes,
     write_samples,
+    write_wav,
 )
 
 __all__ = [
@@ -77,4 +79,5 @@ __all__ = [
     "read_wav",
     "write_codes",
     "write_samples",
+    "write_wav",
 ]

@@ -5,10 +5,13 @@ the fmt fields and .samples."""
 
 import io
 import os
+import pickle
+import subprocess
 import re
 import struct
 import threading
 import warnings
+import wave
 
 import numpy as np
 import pytest
@@ -211,13 +214,14 @@ class Trickle(io.RawIOBase):
 
 
 def test_fmt_fields_and_samples():
-    samples = np.array([0, 1, -1, 32767, -32768], dtype=np.int16)
+    samples = np.array([0, 1, -1, 32767, -32768, 5], dtype=np.int16)
     wav = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", fmt_body(1, 2, 44100, 16)),
                                             chunk(b"data", samples.astype("<i2").tobytes()))))
     assert (wav.format, wav.format_name, wav.channels, wav.rate, wav.bits) == (1, "16-bit PCM", 2, 44100, 16)
-    np.testing.assert_array_equal(wav.samples, samples)
+    # One column a channel.
+    np.testing.assert_array_equal(wav.samples, samples.reshape(3, 2))
     assert wav.samples.dtype == np.int16
-    assert repr(wav) == "<pcmz.WavData: 16-bit PCM, 2 channels, 44100 Hz, 10 bytes>"
+    assert repr(wav) == "<pcmz.WavData: 16-bit PCM, 2 channels, 44100 Hz, 12 bytes>"
 
 
 @pytest.mark.parametrize("fmt, words", [
@@ -252,3 +256,77 @@ def test_a_wav_file_from_a_pipe(tmp_path):
         wav = pcmz.read_wav(reader)
         thread.join()
     np.testing.assert_array_equal(wav.samples, samples)
+
+
+def sox_and_ffprobe_see(path):
+    """The rate, channels and frames (samples of each channel) that sox and ffprobe read in a file."""
+    sox = [subprocess.run(["soxi", option, str(path)], capture_output=True, check=True, text=True).stdout
+           for option in ("-r", "-c", "-s")]
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,duration_ts",
+                            "-of", "csv=p=0", str(path)], capture_output=True, check=True, text=True)
+    return tuple(int(word) for word in sox), tuple(int(word) for word in probe.stdout.strip().split(","))
+
+
+@pytest.mark.parametrize("riff_most", [None, 0], ids=["RIFF", "RF64"])
+@pytest.mark.parametrize("shape", [(3001,), (3001, 2), (1000, 6)], ids=["mono", "stereo", "6 channels"])
+def test_write_wav_is_read_by_riffpeel_sox_and_ffmpeg(tmp_path, shape, riff_most):
+    samples = np.resize(np.arange(-32768, 32768, 37, dtype=np.int16), shape)
+    path = tmp_path / "out.wav"
+    if riff_most is None:
+        pcmz.write_wav(path, samples, 22050)
+    else:
+        # Past the most a RIFF file holds, here every size: RF64.
+        pcmz._pcmz._write_wav_within(path, samples, 22050, riff_data_at_most=riff_most)
+    header = path.read_bytes()[:4]
+    assert header == (b"RIFF" if riff_most is None else b"RF64")
+    status, stdout, stderr = run_program(RIFFPEEL, path, "-")
+    assert (status, stdout) == (0, samples.astype("<i2").tobytes()), stderr
+    channels = 1 if len(shape) == 1 else shape[1]
+    frames = shape[0]
+    assert sox_and_ffprobe_see(path) == ((22050, channels, frames), (22050, channels, frames))
+    wav = pcmz.read_wav(path)
+    assert (wav.rate, wav.channels, wav.bits, wav.frames) == (22050, channels, 16, frames)
+    np.testing.assert_array_equal(wav.samples, samples)
+
+
+def test_write_wav_of_riff_is_the_header_pythons_wave_writes(tmp_path):
+    samples = np.arange(-500, 500, dtype=np.int16).reshape(-1, 2)
+    with wave.open(str(tmp_path / "wave.wav"), "wb") as file:
+        file.setnchannels(2)
+        file.setsampwidth(2)
+        file.setframerate(48000)
+        file.writeframes(samples.astype("<i2").tobytes())
+    out = io.BytesIO()
+    pcmz.write_wav(out, samples, 48000)
+    assert out.getvalue() == (tmp_path / "wave.wav").read_bytes()
+
+
+@pytest.mark.parametrize("samples, rate, error, words", [
+    (np.zeros((2, 2, 2), np.int16), 8000, ValueError, "given shape (2, 2, 2)"),
+    (np.zeros((4, 0), np.int16), 8000, ValueError, "of 1 to 32767 channels"),
+    (np.zeros(4, np.int16), 0, ValueError, "rate must be an int from 1 to 2147483647 for 1 channel; given 0"),
+    (np.zeros(4, np.int16), "8000", ValueError, "given '8000'"),
+    (np.zeros(4, np.float32), 8000, TypeError, "samples must hold int16 samples"),
+], ids=["3-D", "no channels", "rate 0", "rate a str", "float"])
+def test_write_wav_refuses(tmp_path, samples, rate, error, words):
+    with pytest.raises(error, match=re.escape(words)):
+        pcmz.write_wav(tmp_path / "out.wav", samples, rate)
+    assert not (tmp_path / "out.wav").exists()
+
+
+def test_wav_data_frames_samples_once_and_pickled():
+    stereo = np.arange(12, dtype=np.int16).reshape(6, 2)
+    out = io.BytesIO()
+    pcmz.write_wav(out, stereo, 8000)
+    wav = pcmz.read_wav(io.BytesIO(out.getvalue()))
+    assert wav.frames == 6 and wav.samples.shape == (6, 2)
+    assert wav.samples is wav.samples and not wav.samples.flags.writeable
+    again = pickle.loads(pickle.dumps(wav))
+    assert (again.data, repr(again), again.frames) == (wav.data, repr(wav), 6)
+    np.testing.assert_array_equal(again.samples, stereo)
+    # A frame cut short.
+    cut = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", fmt_body(1, 2, 8000, 16)), chunk(b"data", bytes(6)))))
+    assert cut.frames == 1
+    with pytest.raises(ValueError, match="ends inside a frame: 3 samples"):
+        cut.samples
+    assert pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"data", FOUR)))).frames is None
