@@ -31,6 +31,7 @@
 #include "pcmz/engine/text_reader.h"
 #include "pcmz/pass_reasons.h"
 #include "exit_guard.h"
+#include "programs.h"
 #include "python_streams.h"
 #include "riffpeel/engine/wav_chunks.h"
 #include "riffpeel/wav_reasons.h"
@@ -984,6 +985,7 @@ PYBIND11_MODULE(_pcmz, module)
     module.doc() = "The pcmz codec and stream forms (the package pcmz re-exports all of it).";
     module.attr("__version__") = PCMZ_VERSION_TEXT;
     guard_the_exit();
+    define_programs(module);
 
     errors.format = new_error("pcmz.FormatError", docs::format_error, PyExc_ValueError);
     errors.half_sample = new_error("pcmz.HalfSampleError", docs::half_sample_error, PyExc_ValueError);
