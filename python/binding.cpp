@@ -547,11 +547,42 @@ bool mapped_from(const void* data, std::size_t bytes, const FileKey& file)
 }
 #endif
 
+// Whether the memory of a buffer is one that Python or NumPy allocated, so
+// no file's mapping: its exporter, or what that views (an array's base, a
+// memoryview's object), owns it. Asking the system costs more than a short
+// write.
+bool allocated_memory(py::handle values)
+{
+    const py::handle array_type = py::module_::import("array").attr("array");
+    py::object object = py::reinterpret_borrow<py::object>(values);
+    for (int depth = 0; depth < 64 && !object.is_none(); ++depth) {
+        if (PyBytes_Check(object.ptr()) != 0 || PyByteArray_Check(object.ptr()) != 0 ||
+            py::isinstance(object, array_type)) {
+            return true;
+        }
+        if (py::isinstance<py::array>(object)) {
+            const auto array = py::reinterpret_borrow<py::array>(object);
+            if (array.owndata()) {
+                return true;
+            }
+            object = array.base();
+        } else if (PyMemoryView_Check(object.ptr()) != 0) {
+            object = object.attr("obj");
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Whether the values lie in a mapping of the file: by the system's list of
 // mappings where there is one, and by numpy.memmap's own record of its file
 // everywhere.
 bool source_mapped_from(py::handle values, const HeldBuffer& held, const FileKey& file)
 {
+    if (allocated_memory(values)) {
+        return false;
+    }
 #ifdef __linux__
     if (held.bytes() > 0 && mapped_from(held.data(), held.bytes(), file)) {
         return true;
