@@ -111,6 +111,14 @@ def test_text_read_as_the_program_reads_it(tmp_path, text):
     assert run_pcmz("d t b", source, tmp_path / "samples") == pcmz.decode(codes).astype("<i2").tobytes()
 
 
+def pcmz_first_line(expected_status, *words):
+    """pcmz run on `words`, checked to end with its status: the first line it
+    prints on standard error."""
+    status, _, stderr = run_program(PCMZ, *words)
+    assert status == expected_status, stderr
+    return stderr.decode().splitlines()[0]
+
+
 # Bad text: where pcmz stops and the reason it gives.
 BAD_TEXT = {
     "a letter": (b"0001\n12 G\n", 2, 4, ord("G")),
@@ -129,9 +137,7 @@ BAD_TEXT = {
 def test_bad_text_raises_with_the_programs_reason(tmp_path, text, line, column, found):
     source = tmp_path / "bad.txt"
     source.write_bytes(text)
-    status, _, stderr = run_program(PCMZ, "e", "t", source, "b", tmp_path / "out")
-    assert status == 4
-    reason = stderr.decode().splitlines()[0]
+    reason = pcmz_first_line(4, "e", "t", source, "b", tmp_path / "out")
     assert reason.startswith("pcmz: ")
     for read in (pcmz.read_samples, pcmz.read_codes):
         with pytest.raises(pcmz.FormatError) as raised:
@@ -272,9 +278,7 @@ CONTAINERS = {
 def test_a_container_read_as_samples_warns_as_pcmz_does(tmp_path, head):
     source = tmp_path / "take.wav"
     source.write_bytes(head)
-    status, _, stderr = run_program(PCMZ, "e", "b", source, "b", tmp_path / "out")
-    assert status == 0
-    warning = stderr.decode().splitlines()[0]
+    warning = pcmz_first_line(0, "e", "b", source, "b", tmp_path / "out")
     assert warning.startswith("pcmz: warning: ")
     with pytest.warns(pcmz.ContainerWarning) as caught:
         samples = pcmz.read_samples(source)
