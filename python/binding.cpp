@@ -11,7 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -25,12 +25,12 @@
 #include <sys/sysmacros.h>
 #endif
 
+#include "exit_guard.h"
 #include "pcmz/codec.h"
 #include "pcmz/engine/byte_writer.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/engine/text_reader.h"
 #include "pcmz/pass_reasons.h"
-#include "exit_guard.h"
 #include "programs.h"
 #include "python_streams.h"
 #include "riffpeel/engine/wav_chunks.h"
@@ -508,8 +508,8 @@ std::optional<FileKey> existing_file(const py::object& file)
 {
     const py::module_ os_module = py::module_::import("os");
     try {
-        const py::object status = py::hasattr(file, "fileno") ? os_module.attr("fstat")(file.attr("fileno")())
-                                                              : os_module.attr("stat")(file);
+        const py::object status =
+            py::hasattr(file, "fileno") ? os_module.attr("fstat")(file.attr("fileno")()) : os_module.attr("stat")(file);
         return FileKey{status.attr("st_dev").cast<std::uint64_t>(), status.attr("st_ino").cast<std::uint64_t>()};
     } catch (py::error_already_set&) {
         return std::nullopt; // opening it raises what there is to raise
@@ -527,17 +527,20 @@ bool mapped_from(const void* data, std::size_t bytes, const FileKey& file)
     const std::uintptr_t end = first + bytes;
     std::string line;
     while (std::getline(maps, line)) {
-        unsigned long long start = 0;
-        unsigned long long stop = 0;
-        unsigned long long offset = 0;
-        unsigned major = 0;
-        unsigned minor = 0;
-        unsigned long long inode = 0;
-        char permissions[8] = {};
-        if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %x:%x %llu", &start, &stop, permissions, &offset, &major,
-                        &minor, &inode) != 7) {
+        // "start-end perms offset major:minor inode path", numbers in hex
+        // but the inode.
+        const char* at = line.c_str();
+        char* next = nullptr;
+        const unsigned long long start = std::strtoull(at, &next, 16);
+        const unsigned long long stop = std::strtoull(next + 1, &next, 16);
+        at = std::strchr(next + 1, ' '); // past the permissions
+        if (at == nullptr) {
             continue;
         }
+        std::strtoull(at + 1, &next, 16); // the offset
+        const auto major = static_cast<unsigned>(std::strtoul(next + 1, &next, 16));
+        const auto minor = static_cast<unsigned>(std::strtoul(next + 1, &next, 16));
+        const unsigned long long inode = std::strtoull(next + 1, &next, 10);
         const FileKey mapped{static_cast<std::uint64_t>(makedev(major, minor)), inode};
         if (start < end && first < stop && inode != 0 && mapped == file) {
             return true;
@@ -857,8 +860,9 @@ WavData read_wav(const py::object& file)
     // No destination to name: the data stays in memory, as riffpeel's does
     // on its standard output.
     const riffpeel::RunNames names{name.c_str(), "-", !file_size.has_value()};
-    const riffpeel::PastTheData past =
-        may_read_past_data(argument, file_size.has_value()) ? riffpeel::PastTheData::counted : riffpeel::PastTheData::unread;
+    const riffpeel::PastTheData past = may_read_past_data(argument, file_size.has_value())
+                                           ? riffpeel::PastTheData::counted
+                                           : riffpeel::PastTheData::unread;
     BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
@@ -948,7 +952,8 @@ std::uint16_t channels_of(const HeldBuffer& values)
     constexpr py::ssize_t most_channels = 32767;
     if (view.ndim != 2 || view.shape[1] < 1 || view.shape[1] > most_channels) {
         throw py::value_error("samples must be 1-D (one channel) or 2-D (frames, channels) of 1 to 32767 channels; "
-                              "given shape " + shape_text(view));
+                              "given shape " +
+                              shape_text(view));
     }
     return static_cast<std::uint16_t>(view.shape[1]);
 }
@@ -977,7 +982,7 @@ void write_wav_within(const py::object& file, const py::object& samples, const p
         if (room == nullptr) {
             return false;
         }
-        std::memcpy(room, header.data(), header.size());
+        std::copy(header.begin(), header.end(), room);
         pcmz::commit_bytes(writer, header.size());
         return pcmz::write_sample_form(writer, pcmz::Form::binary, static_cast<const pcmz::Sample*>(values.data()),
                                        values.count());

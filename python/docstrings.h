@@ -227,18 +227,21 @@ is riffpeel's reason line after its "riffpeel: PATH: " ("the file is empty",
 "the file ends at byte 36 with no data chunk; its last chunk is 'fmt ' at
 byte 12"). A ValueError.)";
 
-inline constexpr const char* wav_warning = R"(What riffpeel warns of, in its words after "riffpeel: warning: ": data that
+inline constexpr const char* wav_warning =
+    R"(What riffpeel warns of, in its words after "riffpeel: warning: ": data that
 is not 16-bit PCM (read_wav copies its bytes as they are), or more bytes
 after the declared data that are not chunks (read_wav keeps only the
 declared ones, as riffpeel does). A UserWarning, issued by warnings.warn:
 warnings.simplefilter("error", pcmz.WavWarning) makes it an exception.)";
 
-inline constexpr const char* container_warning = R"(What pcmz warns of, in its words after "pcmz: warning: ", when binary samples
+inline constexpr const char* container_warning =
+    R"(What pcmz warns of, in its words after "pcmz: warning: ", when binary samples
 read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
 file): the header is read as samples too. A UserWarning, issued by
 warnings.warn.)";
 
-inline constexpr const char* same_file_error = R"(A destination refused, before it is created or truncated, because the values
+inline constexpr const char* same_file_error =
+    R"(A destination refused, before it is created or truncated, because the values
 to write lie in a mapping of that file (a numpy.memmap of it): writing it
 would destroy them as they are read. The message names the file, which is
 left as it was. An OSError (shutil.SameFileError).)";

@@ -74,7 +74,10 @@ InsideCall::InsideCall()
     }
 }
 
-InsideCall::~InsideCall() { inside.fetch_sub(1); }
+InsideCall::~InsideCall()
+{
+    inside.fetch_sub(1);
+}
 
 ReleasedGil::ReleasedGil() : state_(PyEval_SaveThread()) {}
 
@@ -90,6 +93,9 @@ TakenGil::TakenGil()
     state_ = PyGILState_Ensure();
 }
 
-TakenGil::~TakenGil() { PyGILState_Release(state_); }
+TakenGil::~TakenGil()
+{
+    PyGILState_Release(state_);
+}
 
 } // namespace pcmz_python

@@ -30,6 +30,7 @@ int run_program(Run run, const char* program, const py::object& arguments)
         words.push_back(os_module.attr("fsencode")(argument).cast<std::string>());
     }
     std::vector<const char*> argv;
+    argv.reserve(words.size() + 1);
     for (const std::string& word : words) {
         argv.push_back(word.c_str());
     }

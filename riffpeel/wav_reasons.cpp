@@ -309,9 +309,8 @@ std::string format_warning(const RunNames& names, const WavLocation& location)
         return {};
     }
     const std::string channels = std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
-    std::string line = std::string(names.source) + " holds " + format_name(format) + ", " +
-                       channels + ", " + std::to_string(format.rate) +
-                       " Hz, not 16-bit PCM; its bytes are copied as they are. ";
+    std::string line = std::string(names.source) + " holds " + format_name(format) + ", " + channels + ", " +
+                       std::to_string(format.rate) + " Hz, not 16-bit PCM; its bytes are copied as they are. ";
     const Converter converter = converter_for(location);
     if (converter == Converter::none) {
         return line + "Neither sox nor ffmpeg is known to read it.";
@@ -326,8 +325,8 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
     }
     constexpr std::uint64_t four_gib = std::uint64_t{1} << 32U;
     const std::uint64_t file_bytes = location.data_offset + location.data_size + copied.left_over;
-    std::string line = std::string(names.source) + ": " + std::to_string(copied.left_over) +
-                       " more bytes follow the " + std::to_string(location.data_size) +
+    std::string line = std::string(names.source) + ": " + std::to_string(copied.left_over) + " more bytes follow the " +
+                       std::to_string(location.data_size) +
                        " that its data chunk declares, and they are not chunks: they look like audio";
     if (file_bytes > four_gib) {
         line += ", of a file over 4 GiB whose sizes wrapped around at 32 bits";

@@ -87,9 +87,8 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
 {
     const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
     const std::string rf64 = wav_file("RF64", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
-    const std::string elsewhere =
-        ", not raw samples; its bytes are converted as they are, header included. Make a WAV "
-        "file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.";
+    const std::string elsewhere = ", not raw samples; its bytes are converted as they are, header included. Make a WAV "
+                                  "file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.";
     const std::string wave64("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
     const struct {
         const char* path;

@@ -177,8 +177,7 @@ TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
          "16-bit WAVE_FORMAT_EXTENSIBLE of no stated sub-format, 1 channel, 8000 Hz", none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))),
-                  "in.wav holds " + c.what + c.tail);
+        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))), "in.wav holds " + c.what + c.tail);
     }
     // sox reads RF64 but not BW64.
     const std::string pcm24 = chunk("fmt ", fmt_body(1, 1, 8000, 24));
@@ -286,8 +285,7 @@ TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
 #else
     const std::string take;
 #endif
-    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied),
-              start + take + (take.empty() ? "" : " > out.raw"));
+    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied), start + take + (take.empty() ? "" : " > out.raw"));
     EXPECT_EQ(riffpeel::left_over_warning({"in.wav", "-", false}, location, copied), start + take);
 
     // sox's sizes of a file over 4 GiB, stored modulo 2^32.
