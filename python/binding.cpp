@@ -297,7 +297,7 @@ pcmz::Form form_of(const py::object& form)
             return pcmz::Form::text;
         }
     }
-    throw py::value_error("form must be 'binary' or 'text'; given " + py::repr(form).cast<std::string>());
+    throw py::value_error("form must be 'binary' or 'text'; given " + shown(form));
 }
 
 // The bytes of what a read gives, in a NumPy array of its own from the
@@ -794,12 +794,13 @@ py::tuple wav_state(const WavData& wav)
                                          f.valid_bits, f.subformat));
 }
 
-WavData wav_of_state(const py::tuple& state)
+WavData wav_of_fields(const py::tuple& state)
 {
-    if (state.size() != 3) {
-        throw py::value_error("a WavData's state is its data, name and format");
-    }
+    constexpr std::size_t format_fields = 9;
     const auto fields = state[2].cast<py::tuple>();
+    if (fields.size() != format_fields) {
+        throw py::cast_error();
+    }
     riffpeel::WavFormat format;
     format.present = fields[0].cast<bool>();
     format.tag = fields[1].cast<std::uint16_t>();
@@ -811,6 +812,18 @@ WavData wav_of_state(const py::tuple& state)
     format.valid_bits = fields[7].cast<std::uint16_t>();
     format.subformat = fields[8].cast<std::uint16_t>();
     return WavData{state[0].cast<py::bytes>(), format, state[1].cast<std::string>(), py::none()};
+}
+
+WavData wav_of_state(const py::tuple& state)
+{
+    try {
+        if (state.size() != 3) {
+            throw py::cast_error();
+        }
+        return wav_of_fields(state);
+    } catch (py::builtin_exception&) { // a cast refused
+        throw py::value_error("a WavData's state holds its data (bytes), name (str) and format fields (ints)");
+    }
 }
 
 std::string wav_repr(const WavData& wav)
@@ -965,7 +978,7 @@ std::uint32_t rate_of(const py::object& rate, std::uint16_t channels)
         rate.cast<py::int_>() > py::int_(most)) {
         throw py::value_error("rate must be an int from 1 to " + std::to_string(most) + " for " +
                               std::to_string(channels) + (channels == 1 ? " channel" : " channels") + "; given " +
-                              py::repr(rate).cast<std::string>());
+                              shown(rate));
     }
     return rate.cast<std::uint32_t>();
 }

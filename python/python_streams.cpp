@@ -22,16 +22,15 @@ std::string type_name(py::handle object)
 }
 
 // The error a read or write that Python answered oddly stands for.
-py::error_already_set os_error(const char* message)
-{
-    PyErr_SetString(PyExc_OSError, message);
-    return py::error_already_set();
-}
-
 py::error_already_set error_of(PyObject* type, const std::string& message)
 {
     PyErr_SetString(type, message.c_str());
     return py::error_already_set();
+}
+
+py::error_already_set os_error(const char* message)
+{
+    return error_of(PyExc_OSError, message);
 }
 
 // A name for messages, whatever bytes the system's name holds: the bytes
@@ -45,7 +44,7 @@ std::string display_name(const py::object& path)
 // What a file object's method returned, for the message that refuses it.
 std::string returned(const char* method, const py::object& result)
 {
-    return std::string(method) + "() returned " + py::repr(result).cast<std::string>();
+    return std::string(method) + "() returned " + shown(result);
 }
 
 // The count a readinto or write returned: an int from 0 to `most`, as
@@ -84,6 +83,16 @@ void refuse_content_for_a_name(py::handle file, const char* parameter)
 }
 
 } // namespace
+
+std::string shown(py::handle value)
+{
+    constexpr std::size_t longest = 60;
+    std::string text = py::module_::import("builtins").attr("ascii")(value).cast<std::string>();
+    if (text.size() > longest) {
+        text = text.substr(0, longest) + "...";
+    }
+    return text;
+}
 
 FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening)
 {

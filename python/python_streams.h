@@ -21,6 +21,10 @@ namespace pcmz_python {
 
 namespace py = pybind11;
 
+// A value as a message shows it: its repr in ASCII (any str can be
+// printed), cut short after 60 characters.
+std::string shown(py::handle value);
+
 // The file a call names: a binary file object as it is, or a path (str,
 // bytes or os.PathLike) opened here unbuffered, since the engines read and
 // write large blocks. A file opened here is closed when this ends; close()

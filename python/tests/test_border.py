@@ -115,3 +115,12 @@ def test_no_message_names_pybind11(tmp_path, call):
         call()
     assert "pybind11" not in str(raised.value) and "Unable to cast" not in str(raised.value)
     assert not os.path.exists("x")
+
+
+def test_what_a_message_shows_of_a_value_is_short_and_printable():
+    with pytest.raises(TypeError, match=r"readinto\(\) returned '\\udce9", ) as raised:
+        pcmz.read_codes(Answering("\udce9" * 1000))
+    assert str(raised.value).endswith("..., not an int")
+    for state in [("data", "name", (True,) + (1,) * 8), (b"", "name", ()), (b"",)]:
+        with pytest.raises(ValueError, match="a WavData's state holds"):
+            pcmz.WavData.__new__(pcmz.WavData).__setstate__(state)
