@@ -89,7 +89,11 @@ ReleasedGil::~ReleasedGil()
 
 TakenGil::TakenGil()
 {
-    before_taking_the_gil();
+    // A thread that holds the GIL already (a buffer grown once the engine
+    // is done) takes nothing, and must not be held with it.
+    if (PyGILState_Check() == 0) {
+        before_taking_the_gil();
+    }
     state_ = PyGILState_Ensure();
 }
 

@@ -40,7 +40,8 @@ private:
     PyThreadState* state_ = nullptr;
 };
 
-// The GIL taken for one call into Python from inside the engines' work.
+// The GIL taken for one call into Python from inside the engines' work, or
+// kept where the thread holds it already.
 class TakenGil {
 public:
     TakenGil();
