@@ -139,10 +139,7 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
 {
     const platform::RunPaths& paths = conversion.paths;
     const PassResult& result = conversion.result;
-    const std::string warning = container_warning(paths.source, result, conversion.pipeline_step);
-    if (!warning.empty()) {
-        platform::print_reason_format(messages, "warning: %s", warning.c_str());
-    }
+    platform::print_warning(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
         platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
         platform::print_reason_format(messages, "%s: %s", paths.source, bad_text_reason(result).c_str());

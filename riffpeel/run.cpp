@@ -42,14 +42,6 @@ platform::SourceEnd source_end_of(WavStatus status)
     return platform::SourceEnd::clean;
 }
 
-// A warning of the reason lines, "riffpeel: warning: " before its words.
-void print_warning(const platform::Messages& messages, const std::string& warning)
-{
-    if (!warning.empty()) {
-        platform::print_reason_format(messages, "warning: %s", warning.c_str());
-    }
-}
-
 // A reason of the reason lines, after the source's path.
 void print_source_reason(const platform::Messages& messages, const char* path, const std::string& reason)
 {
@@ -99,8 +91,8 @@ struct Peel {
         const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
         const CopyResult copied =
             copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
-        print_warning(messages, format_warning(names, location));
-        print_warning(messages, left_over_warning(names, location, copied));
+        platform::print_warning(messages, format_warning(names, location).c_str());
+        platform::print_warning(messages, left_over_warning(names, location, copied).c_str());
         const platform::SourceEnd end =
             copied.status == CopyStatus::read_error ? platform::SourceEnd::read_error : platform::SourceEnd::clean;
         return {end, copied.write_failed};
