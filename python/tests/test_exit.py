@@ -35,6 +35,7 @@ CALLS = {
     "write_codes to a file object": "pcmz.write_codes(io.BytesIO(), codes, form='text')",
     "read_wav": "pcmz.read_wav(folder + '/in.wav')",
     "read_wav from a file object": "pcmz.read_wav(io.BytesIO(wav)).samples",
+    "write_wav": "pcmz.write_wav(folder + '/out' + str(n) + '.wav', samples, 8000)",
 }
 
 
