@@ -212,8 +212,8 @@ void check_bad_character(const std::string& text, std::size_t at, int sign, cons
     check(bad.next_count == 0 ||
               text.compare(at + 1, bad.next_count, reinterpret_cast<const char*>(bad.next), bad.next_count) == 0,
           "bad text kept other bytes than those after it");
-    const std::string reason = bad_text_reason("in.txt", result);
-    check(reason.find('\n') == reason.size() - 1, "the bad-text reason is not one line");
+    const std::string reason = bad_text_reason(result);
+    check(!reason.empty() && reason.find('\n') == std::string::npos, "the bad-text reason is not one line");
 }
 
 // `piece` is the most the source gives in one read; a `live` source into

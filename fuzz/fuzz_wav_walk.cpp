@@ -159,12 +159,12 @@ void check_lines(const WavLocation& location)
 {
     const riffpeel::RunNames names{"in.wav", "out.raw", false};
     for (const std::string& line :
-         {not_wav_reason("in.wav", location), no_data_reason("in.wav", location), format_warning(names, location)}) {
-        check(line.empty() || line.find('\n') == line.size() - 1, "a reason or warning is not one line");
+         {not_wav_reason(location), no_data_reason(location), format_warning(names, location)}) {
+        check(line.find('\n') == std::string::npos, "a reason or warning is not one line");
     }
-    check(location.status != WavStatus::not_wav || !not_wav_reason("in.wav", location).empty(),
+    check(location.status != WavStatus::not_wav || !not_wav_reason(location).empty(),
           "a file that is not WAV has no reason");
-    check(location.status != WavStatus::no_data_chunk || !no_data_reason("in.wav", location).empty(),
+    check(location.status != WavStatus::no_data_chunk || !no_data_reason(location).empty(),
           "a file without a data chunk has no reason");
 }
 

@@ -153,12 +153,12 @@ std::string found_text(const BadCharacter& bad)
 
 } // namespace
 
-std::string bad_text_reason(const char* source_path, const PassResult& result)
+std::string bad_text_reason(const PassResult& result)
 {
     char place[64];
-    std::snprintf(place, sizeof place, ": line %llu, column %llu: found ", static_cast<unsigned long long>(result.line),
+    std::snprintf(place, sizeof place, "line %llu, column %llu: found ", static_cast<unsigned long long>(result.line),
                   static_cast<unsigned long long>(result.character.column));
-    return std::string("pcmz: ") + source_path + place + found_text(result.character) + "\n";
+    return place + found_text(result.character);
 }
 
 std::string container_warning(const char* source_path, const PassResult& result, const std::string& pipeline_step)
@@ -167,21 +167,21 @@ std::string container_warning(const char* source_path, const PassResult& result,
     if (container == nullptr) {
         return {};
     }
-    std::string line = std::string("pcmz: warning: ") + source_path + " is " + container +
+    std::string line = std::string(source_path) + " is " + container +
                        ", not raw samples; its bytes are converted as they are, header included. ";
     if (result.container != io::FileKind::wav) {
-        return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
+        return line + "Make a WAV file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.";
     }
     if (!pipeline_step.empty()) {
         return line + "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | " +
-               pipeline_step + "\n";
+               pipeline_step;
     }
     std::string raw = reasons::with_extension(source_path, ".raw");
     if (raw == source_path) {
         raw = reasons::with_extension(source_path, "-samples.raw");
     }
     return line + "riffpeel takes the samples out: riffpeel " + reasons::shell_word(source_path) + " " +
-           reasons::shell_word(raw) + "\n";
+           reasons::shell_word(raw);
 }
 
 } // namespace pcmz

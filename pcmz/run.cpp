@@ -134,10 +134,10 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
 {
     const platform::RunPaths& paths = conversion.paths;
     const PassResult& result = conversion.result;
-    platform::print_error_lines(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
+    platform::print_warning(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
         platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
-        platform::print_error_lines(messages, bad_text_reason(paths.source, result).c_str());
+        platform::print_reason_format(messages, "%s: %s", paths.source, bad_text_reason(result).c_str());
     } else if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::half_sample) {
         platform::print_message(messages, "File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", paths.source);
         platform::print_reason_format(messages, "%s: an odd number of bytes: the last one is half of a 16-bit sample",

@@ -39,13 +39,12 @@ void flush_messages(const Messages& messages)
     std::fflush(messages.stream);
 }
 
-void print_error_lines(const Messages& messages, const char* lines)
+void print_warning(const Messages& messages, const char* warning)
 {
-    if (lines[0] == '\0') {
+    if (warning[0] == '\0') {
         return;
     }
-    flush_messages(messages);
-    std::fputs(lines, stderr);
+    print_reason_format(messages, "warning: %s", warning);
 }
 
 void print_system_reason(const Messages& messages, const char* path, int error)

@@ -40,10 +40,6 @@ void print_text(const Messages& messages, const char* text);
 // allocates: memory may be what ran out.
 void flush_messages(const Messages& messages);
 
-// Whole lines, the program's name included, as the engines' reason and
-// warning texts are; nothing is printed for an empty text.
-void print_error_lines(const Messages& messages, const char* lines);
-
 // A reason line on standard error, "program: path: the system's error text".
 void print_system_reason(const Messages& messages, const char* path, int error);
 
@@ -57,6 +53,11 @@ template <typename... Values> void print_reason_format(const Messages& messages,
     std::fprintf(stderr, format, values...);
     std::fputc('\n', stderr);
 }
+
+// A warning of the reason lines' texts, which have neither the program's
+// name nor a line end: "program: warning: " before it; nothing is printed
+// for an empty text.
+void print_warning(const Messages& messages, const char* warning);
 
 // The reason line for a destination refused as the source.
 void print_overlap_reason(const Messages& messages, const RunPaths& paths, SourceOverlap overlap);

@@ -11,7 +11,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -19,11 +21,17 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/sysmacros.h>
+#endif
+
+#include "exit_guard.h"
 #include "pcmz/codec.h"
 #include "pcmz/engine/byte_writer.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/engine/text_reader.h"
 #include "pcmz/pass_reasons.h"
+#include "programs.h"
 #include "python_streams.h"
 #include "riffpeel/engine/wav_chunks.h"
 #include "riffpeel/wav_reasons.h"
@@ -45,8 +53,20 @@ struct Errors {
     PyObject* format = nullptr;
     PyObject* half_sample = nullptr;
     PyObject* wav = nullptr;
+    PyObject* wav_warning = nullptr;
+    PyObject* container_warning = nullptr;
+    PyObject* same_file = nullptr;
 };
 Errors errors;
+
+// A warning of a program's reason lines, in its words after "program:
+// warning: ", as Python's.
+void warn(PyObject* category, const std::string& warning)
+{
+    if (!warning.empty() && PyErr_WarnEx(category, warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+    }
+}
 
 [[noreturn]] void raise_error(PyObject* type, const py::object& error)
 {
@@ -118,7 +138,36 @@ bool readable(py::handle object)
     return true;
 }
 
-// A buffer held for one call, released when the call ends.
+// A Py_buffer once taken, released when its owner ends: a member, so that
+// it is released too when the constructor of what holds it refuses the
+// buffer by raising.
+class BufferView {
+public:
+    BufferView() = default;
+    ~BufferView()
+    {
+        if (held_) {
+            PyBuffer_Release(&view_);
+        }
+    }
+    BufferView(const BufferView&) = delete;
+    BufferView& operator=(const BufferView&) = delete;
+
+    // PyObject_GetBuffer's answer; 0 when the view is held.
+    int take(py::handle object, int flags)
+    {
+        const int answer = PyObject_GetBuffer(object.ptr(), &view_, flags);
+        held_ = answer == 0;
+        return answer;
+    }
+    const Py_buffer& view() const { return view_; }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+};
+
+// A buffer held for one call, released when the call ends or is refused.
 class HeldBuffer {
 public:
     HeldBuffer(py::handle object, Item item, const char* parameter, bool writable)
@@ -128,7 +177,7 @@ public:
                                  type_name(object));
         }
         const int flags = PyBUF_STRIDES | PyBUF_FORMAT | (writable ? PyBUF_WRITABLE : 0);
-        if (PyObject_GetBuffer(object.ptr(), &view_, flags) != 0) {
+        if (held_.take(object, flags) != 0) {
             PyErr_Clear();
             if (writable && readable(object)) {
                 throw py::value_error(std::string(parameter) + " must be writable; given a read-only " +
@@ -137,39 +186,30 @@ public:
             throw py::type_error(std::string(parameter) + " must be a buffer of " + item_words(item) +
                                  "; its buffer cannot be read as such");
         }
-        held_ = true;
-        const std::string format = native_format(view_);
+        const Py_buffer& view = held_.view();
+        const std::string format = native_format(view);
         const bool matches =
-            item == Item::sample ? view_.itemsize == 2 && format == "h" : view_.itemsize == 1 && format == "B";
+            item == Item::sample ? view.itemsize == 2 && format == "h" : view.itemsize == 1 && format == "B";
         if (!matches) {
             throw py::type_error(std::string(parameter) + " must hold " + item_words(item) + "; given " +
-                                 described(object, view_) + ", which is not converted");
+                                 described(object, view) + ", which is not converted");
         }
-        if (PyBuffer_IsContiguous(&view_, 'C') == 0) {
-            throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view_) +
-                                  " of shape " + shape_text(view_) +
+        if (PyBuffer_IsContiguous(&view, 'C') == 0) {
+            throw py::value_error(std::string(parameter) + " must be C-contiguous; given " + described(object, view) +
+                                  " of shape " + shape_text(view) +
                                   " whose items are not one block in C order (a slice with a step, a transposed " +
                                   "array): numpy.ascontiguousarray() copies it into one");
         }
     }
-    ~HeldBuffer()
-    {
-        if (held_) {
-            PyBuffer_Release(&view_);
-        }
-    }
-    HeldBuffer(const HeldBuffer&) = delete;
-    HeldBuffer& operator=(const HeldBuffer&) = delete;
 
-    void* data() const { return view_.buf; }
-    std::size_t count() const { return static_cast<std::size_t>(view_.len / view_.itemsize); }
-    std::size_t bytes() const { return static_cast<std::size_t>(view_.len); }
-    const Py_buffer& view() const { return view_; }
-    std::vector<py::ssize_t> shape() const { return {view_.shape, view_.shape + view_.ndim}; }
+    void* data() const { return view().buf; }
+    std::size_t count() const { return static_cast<std::size_t>(view().len / view().itemsize); }
+    std::size_t bytes() const { return static_cast<std::size_t>(view().len); }
+    const Py_buffer& view() const { return held_.view(); }
+    std::vector<py::ssize_t> shape() const { return {view().shape, view().shape + view().ndim}; }
 
 private:
-    Py_buffer view_{};
-    bool held_ = false;
+    BufferView held_;
 };
 
 bool overlap(const HeldBuffer& first, const HeldBuffer& second)
@@ -210,6 +250,7 @@ void* data_of(py::object& destination, const std::unique_ptr<HeldBuffer>& held)
 
 py::object encode(const py::object& samples, const py::object& out)
 {
+    const InsideCall call;
     const HeldBuffer source(samples, Item::sample, "samples", /*writable=*/false);
     std::unique_ptr<HeldBuffer> held;
     py::object destination = destination_for<std::uint8_t>(source, out, Item::code, held);
@@ -217,7 +258,7 @@ py::object encode(const py::object& samples, const py::object& out)
     auto* to = static_cast<pcmz::Code*>(data_of(destination, held));
     const std::size_t count = source.count();
     if (count >= release_gil_from) {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::encode_samples(from, to, count);
     } else {
         pcmz::encode_samples(from, to, count);
@@ -227,6 +268,7 @@ py::object encode(const py::object& samples, const py::object& out)
 
 py::object decode(const py::object& codes, const py::object& out)
 {
+    const InsideCall call;
     const HeldBuffer source(codes, Item::code, "codes", /*writable=*/false);
     std::unique_ptr<HeldBuffer> held;
     py::object destination = destination_for<std::int16_t>(source, out, Item::sample, held);
@@ -234,7 +276,7 @@ py::object decode(const py::object& codes, const py::object& out)
     auto* to = static_cast<pcmz::Sample*>(data_of(destination, held));
     const std::size_t count = source.count();
     if (count >= release_gil_from) {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::decode_codes(from, to, count);
     } else {
         pcmz::decode_codes(from, to, count);
@@ -244,15 +286,17 @@ py::object decode(const py::object& codes, const py::object& out)
 
 // ---- the stream forms ------------------------------------------------------
 
-pcmz::Form form_of(const std::string& form)
+pcmz::Form form_of(const py::object& form)
 {
-    if (form == "binary") {
-        return pcmz::Form::binary;
+    if (py::isinstance<py::str>(form)) {
+        if (form.equal(py::str("binary"))) {
+            return pcmz::Form::binary;
+        }
+        if (form.equal(py::str("text"))) {
+            return pcmz::Form::text;
+        }
     }
-    if (form == "text") {
-        return pcmz::Form::text;
-    }
-    throw py::value_error("form must be 'binary' or 'text'; given '" + form + "'");
+    throw py::value_error("form must be 'binary' or 'text'; given " + shown(form));
 }
 
 // The bytes of what a read gives, in a NumPy array of its own from the
@@ -273,7 +317,7 @@ public:
     unsigned char* room(std::size_t count)
     {
         if (capacity_ - size_ < count) {
-            const py::gil_scoped_acquire gil;
+            const TakenGil gil;
             const std::size_t capacity = std::max(2 * capacity_, size_ + count);
             py::array_t<std::uint8_t> larger(static_cast<py::ssize_t>(capacity));
             std::memcpy(larger.mutable_data(), data_, size_);
@@ -315,10 +359,8 @@ constexpr std::size_t read_block_bytes = read_block_values * sizeof(std::uint16_
     result.status = pcmz::PassStatus::bad_text;
     result.line = stop.line;
     result.character = reader.bad;
-    // The program's reason line, without its program name and newline.
-    std::string message = pcmz::bad_text_reason(name.c_str(), result);
-    message = message.substr(std::strlen("pcmz: "));
-    message.pop_back();
+    // The words of the program's reason line after its "pcmz: ".
+    const std::string message = name + ": " + pcmz::bad_text_reason(result);
     const py::object error = py::reinterpret_borrow<py::object>(errors.format)(message);
     error.attr("line") = stop.line;
     error.attr("column") = reader.bad.column;
@@ -351,7 +393,7 @@ GrowingBytes read_text_words(FileArgument& file)
     pcmz::TextReader reader;
     pcmz::TextBatch batch;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::start_text_reader(reader, source, storage.get());
         for (;;) {
             // The array's storage comes from the allocator, aligned for any word.
@@ -380,7 +422,7 @@ GrowingBytes read_all_bytes(FileArgument& file)
     FileSource source(file.file());
     io::ReadOutcome read;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         do {
             read = io::read_full(source, bytes.room(read_block_bytes), read_block_bytes);
             bytes.commit(read.got);
@@ -408,8 +450,9 @@ py::array samples_of_bytes(GrowingBytes& bytes)
     return bytes.finish(count * sizeof(pcmz::Sample), "int16");
 }
 
-py::array read_samples(const py::object& file, const std::string& form)
+py::array read_samples(const py::object& file, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
     if (chosen == pcmz::Form::text) {
@@ -420,6 +463,9 @@ py::array read_samples(const py::object& file, const std::string& form)
     GrowingBytes bytes = read_all_bytes(argument);
     argument.close();
     const std::size_t byte_count = bytes.size();
+    pcmz::PassResult seen;
+    seen.container = pcmz::container_at_start(bytes.data(), std::min(byte_count, io::file_kind_bytes));
+    warn(errors.container_warning, pcmz::container_warning(argument.name().c_str(), seen));
     py::array samples = samples_of_bytes(bytes);
     if (byte_count % 2 != 0) {
         raise_half_sample(argument.name(), byte_count, samples);
@@ -427,8 +473,9 @@ py::array read_samples(const py::object& file, const std::string& form)
     return samples;
 }
 
-py::array read_codes(const py::object& file, const std::string& form)
+py::array read_codes(const py::object& file, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
     GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument) : read_all_bytes(argument);
@@ -444,14 +491,140 @@ py::array read_codes(const py::object& file, const std::string& form)
     return bytes.finish(bytes.size(), "uint8");
 }
 
-template <typename Write> void write_form(const py::object& file, Write write_values)
+// ---- a destination that is the source ------------------------------------
+
+// A file as the system knows it, whatever its names.
+struct FileKey {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileKey&) const = default;
+};
+
+// The file a path names or a file object has open, where there is one:
+// nothing for a path that does not exist yet, or a file object without a
+// descriptor.
+std::optional<FileKey> existing_file(const py::object& file)
 {
-    FileArgument argument(file, FileArgument::Mode::write, "file");
+    const py::module_ os_module = py::module_::import("os");
+    try {
+        const py::object status =
+            py::hasattr(file, "fileno") ? os_module.attr("fstat")(file.attr("fileno")()) : os_module.attr("stat")(file);
+        return FileKey{status.attr("st_dev").cast<std::uint64_t>(), status.attr("st_ino").cast<std::uint64_t>()};
+    } catch (py::error_already_set&) {
+        return std::nullopt; // opening it raises what there is to raise
+    }
+}
+
+#ifdef __linux__
+// Whether any mapping of [data, data + bytes) is of the file: the system's
+// list of this process's mappings, /proc/self/maps, gives each mapping's
+// device (major:minor, in hex) and inode.
+bool mapped_from(const void* data, std::size_t bytes, const FileKey& file)
+{
+    std::ifstream maps("/proc/self/maps");
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t end = first + bytes;
+    std::string line;
+    while (std::getline(maps, line)) {
+        // "start-end perms offset major:minor inode path", numbers in hex
+        // but the inode.
+        const char* at = line.c_str();
+        char* next = nullptr;
+        const unsigned long long start = std::strtoull(at, &next, 16);
+        const unsigned long long stop = std::strtoull(next + 1, &next, 16);
+        at = std::strchr(next + 1, ' '); // past the permissions
+        if (at == nullptr) {
+            continue;
+        }
+        std::strtoull(at + 1, &next, 16); // the offset
+        const auto major = static_cast<unsigned>(std::strtoul(next + 1, &next, 16));
+        const auto minor = static_cast<unsigned>(std::strtoul(next + 1, &next, 16));
+        const unsigned long long inode = std::strtoull(next + 1, &next, 10);
+        const FileKey mapped{static_cast<std::uint64_t>(makedev(major, minor)), inode};
+        if (start < end && first < stop && inode != 0 && mapped == file) {
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
+// Whether the memory of a buffer is one that Python or NumPy allocated, so
+// no file's mapping: its exporter, or what that views (an array's base, a
+// memoryview's object), owns it. Asking the system costs more than a short
+// write.
+bool allocated_memory(py::handle values)
+{
+    const py::handle array_type = py::module_::import("array").attr("array");
+    py::object object = py::reinterpret_borrow<py::object>(values);
+    for (int depth = 0; depth < 64 && !object.is_none(); ++depth) {
+        if (PyBytes_Check(object.ptr()) != 0 || PyByteArray_Check(object.ptr()) != 0 ||
+            py::isinstance(object, array_type)) {
+            return true;
+        }
+        if (py::isinstance<py::array>(object)) {
+            const auto array = py::reinterpret_borrow<py::array>(object);
+            if (array.owndata()) {
+                return true;
+            }
+            object = array.base();
+        } else if (PyMemoryView_Check(object.ptr()) != 0) {
+            object = object.attr("obj");
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether the values lie in a mapping of the file: by the system's list of
+// mappings where there is one, and by numpy.memmap's own record of its file
+// everywhere.
+bool source_mapped_from(py::handle values, const HeldBuffer& held, const FileKey& file)
+{
+    if (allocated_memory(values)) {
+        return false;
+    }
+#ifdef __linux__
+    if (held.bytes() > 0 && mapped_from(held.data(), held.bytes(), file)) {
+        return true;
+    }
+#else
+    static_cast<void>(held);
+#endif
+    const py::object filename = py::getattr(values, "filename", py::none());
+    if (filename.is_none() || !py::hasattr(values, "_mmap")) {
+        return false;
+    }
+    return existing_file(filename) == std::optional<FileKey>(file);
+}
+
+// Refuses a destination that the values to write are mapped from before it
+// is truncated: the writes would cut the source short under the reads (a
+// mapped file cut short ends the process by SIGBUS), as the programs refuse
+// their source for a destination.
+FileArgument::BeforeOpening refusing_the_source(py::handle values, const HeldBuffer& held, const char* parameter)
+{
+    return [values, &held, parameter](const std::string& name, const py::object& file) {
+        const std::optional<FileKey> destination = existing_file(file);
+        if (!destination || !source_mapped_from(values, held, *destination)) {
+            return;
+        }
+        const py::object error = py::reinterpret_borrow<py::object>(errors.same_file)(
+            name + " is the file that the " + parameter + " are mapped from; it is left as it was");
+        raise_error(errors.same_file, error);
+    };
+}
+
+template <typename Write>
+void write_form(const py::object& file, const FileArgument::BeforeOpening& before_opening, Write write_values)
+{
+    FileArgument argument(file, FileArgument::Mode::write, "file", before_opening);
     FileSink sink(argument.file());
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[pcmz::writer_buffer_bytes]);
     bool written = false;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         pcmz::ByteWriter writer;
         pcmz::start_byte_writer(writer, sink, buffer.get());
         written = write_values(writer) && pcmz::flush_byte_writer(writer);
@@ -463,20 +636,22 @@ template <typename Write> void write_form(const py::object& file, Write write_va
     argument.close();
 }
 
-void write_samples(const py::object& file, const py::object& samples, const std::string& form)
+void write_samples(const py::object& file, const py::object& samples, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
-    write_form(file, [&](pcmz::ByteWriter& writer) {
+    write_form(file, refusing_the_source(samples, values, "samples"), [&](pcmz::ByteWriter& writer) {
         return pcmz::write_sample_form(writer, chosen, static_cast<const pcmz::Sample*>(values.data()), values.count());
     });
 }
 
-void write_codes(const py::object& file, const py::object& codes, const std::string& form)
+void write_codes(const py::object& file, const py::object& codes, const py::object& form)
 {
+    const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     const HeldBuffer values(codes, Item::code, "codes", /*writable=*/false);
-    write_form(file, [&](pcmz::ByteWriter& writer) {
+    write_form(file, refusing_the_source(codes, values, "codes"), [&](pcmz::ByteWriter& writer) {
         return pcmz::write_code_form(writer, chosen, static_cast<const pcmz::Code*>(values.data()), values.count());
     });
 }
@@ -522,7 +697,7 @@ public:
 private:
     bool grow(std::size_t capacity)
     {
-        const py::gil_scoped_acquire gil;
+        const TakenGil gil;
         PyObject* bytes = bytes_.release().ptr();
         if (_PyBytes_Resize(&bytes, static_cast<py::ssize_t>(capacity)) != 0) {
             // The object is gone; the MemoryError is what the caller sees.
@@ -546,6 +721,7 @@ struct WavData {
     py::bytes data;
     riffpeel::WavFormat format;
     std::string name;
+    py::object samples; // made on the first access of .samples
 };
 
 py::object optional_field(const WavData& wav, std::uint32_t value)
@@ -558,8 +734,22 @@ std::string channels_text(const riffpeel::WavFormat& format)
     return std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
 }
 
-py::array wav_samples(const WavData& wav)
+py::object wav_frames(const WavData& wav)
 {
+    if (!wav.format.present || wav.format.block_align == 0) {
+        return py::none();
+    }
+    return py::int_(static_cast<std::size_t>(py::len(wav.data)) / wav.format.block_align);
+}
+
+// The samples of the data, made once: one row a frame where there is more
+// than one channel, as NumPy's audio readers give them.
+py::object wav_samples(WavData& wav)
+{
+    const InsideCall call;
+    if (!wav.samples.is_none()) {
+        return wav.samples;
+    }
     if (!wav.format.present) {
         throw py::value_error(wav.name + " has no fmt chunk before its data: what its bytes are is not known; .data " +
                               "has them");
@@ -577,7 +767,62 @@ py::array wav_samples(const WavData& wav)
     if (bytes.size() % 2 != 0) {
         raise_half_sample(wav.name + "'s data chunk", bytes.size(), samples);
     }
+    const std::size_t channels = wav.format.channels;
+    if (channels > 1) {
+        const std::size_t count = bytes.size() / 2;
+        if (count % channels != 0) {
+            throw py::value_error(wav.name + "'s data chunk ends inside a frame: " + std::to_string(count) +
+                                  " samples, not a whole number of frames of " + channels_text(wav.format) +
+                                  "; .data has its bytes");
+        }
+        samples = samples.attr("reshape")(py::make_tuple(count / channels, channels));
+    }
+    // Shared by every access: read-only, so that no access sees another's
+    // changes.
+    samples.attr("setflags")(py::arg("write") = false);
+    wav.samples = samples;
     return samples;
+}
+
+// What pickle keeps of a WavData, and makes one of again.
+py::tuple wav_state(const WavData& wav)
+{
+    const riffpeel::WavFormat& f = wav.format;
+    return py::make_tuple(wav.data, wav.name,
+                          py::make_tuple(f.present, f.tag, f.channels, f.rate, f.block_align, f.bits, f.has_extension,
+                                         f.valid_bits, f.subformat));
+}
+
+WavData wav_of_fields(const py::tuple& state)
+{
+    constexpr std::size_t format_fields = 9;
+    const auto fields = state[2].cast<py::tuple>();
+    if (fields.size() != format_fields) {
+        throw py::cast_error();
+    }
+    riffpeel::WavFormat format;
+    format.present = fields[0].cast<bool>();
+    format.tag = fields[1].cast<std::uint16_t>();
+    format.channels = fields[2].cast<std::uint16_t>();
+    format.rate = fields[3].cast<std::uint32_t>();
+    format.block_align = fields[4].cast<std::uint16_t>();
+    format.bits = fields[5].cast<std::uint16_t>();
+    format.has_extension = fields[6].cast<bool>();
+    format.valid_bits = fields[7].cast<std::uint16_t>();
+    format.subformat = fields[8].cast<std::uint16_t>();
+    return WavData{state[0].cast<py::bytes>(), format, state[1].cast<std::string>(), py::none()};
+}
+
+WavData wav_of_state(const py::tuple& state)
+{
+    try {
+        if (state.size() != 3) {
+            throw py::cast_error();
+        }
+        return wav_of_fields(state);
+    } catch (py::builtin_exception&) { // a cast refused
+        throw py::value_error("a WavData's state holds its data (bytes), name (str) and format fields (ints)");
+    }
 }
 
 std::string wav_repr(const WavData& wav)
@@ -597,8 +842,24 @@ std::string wav_repr(const WavData& wav)
     raise_error(errors.wav, error);
 }
 
+// Whether what is left of the file after the data may be read: a pipe may
+// hold more for another reader, as riffpeel leaves standard input.
+bool may_read_past_data(FileArgument& argument, bool regular)
+{
+    if (regular) {
+        return true;
+    }
+    const py::object seekable = py::getattr(argument.file(), "seekable", py::none());
+    if (seekable.is_none()) {
+        return false;
+    }
+    const py::object answer = seekable();
+    return answer.is(py::bool_(true));
+}
+
 WavData read_wav(const py::object& file)
 {
+    const InsideCall call;
     FileArgument argument(file, FileArgument::Mode::read, "file");
     FileSource source(argument.file());
     riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
@@ -607,40 +868,142 @@ WavData read_wav(const py::object& file)
     }
     // Room for the whole data chunk where the file's size bounds it.
     const std::optional<std::size_t> file_size = argument.regular_size();
+    const std::string& name = argument.name();
+    // No destination to name: the data stays in memory, as riffpeel's does
+    // on its standard output.
+    const riffpeel::RunNames names{name.c_str(), "-", !file_size.has_value()};
+    const riffpeel::PastTheData past = may_read_past_data(argument, file_size.has_value())
+                                           ? riffpeel::PastTheData::counted
+                                           : riffpeel::PastTheData::unread;
     BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
     {
-        const py::gil_scoped_release unlocked;
+        const ReleasedGil unlocked;
         location = riffpeel::find_data_chunk(source, buffer);
         if (location.status == riffpeel::WavStatus::found) {
-            copied = riffpeel::copy_data_bytes(source, sink, location.data_size, buffer);
+            copied = riffpeel::copy_data_chunk(source, sink, location, buffer, past);
         }
     }
-    const std::string& name = argument.name();
     switch (location.status) {
     case riffpeel::WavStatus::not_wav: {
-        // riffpeel's reason line, without its program name and newline.
-        const std::string line = riffpeel::not_wav_reason(name.c_str(), location);
-        const std::string reason = line.substr(std::strlen("riffpeel: ") + name.size() + 2);
-        raise_wav_error(name + " is not a WAV file: " + reason.substr(0, reason.size() - 1),
-                        reason.substr(0, reason.size() - 1));
+        const std::string reason = riffpeel::not_wav_reason(location);
+        raise_wav_error(name + " is not a WAV file: " + reason, reason);
     }
-    case riffpeel::WavStatus::no_data_chunk:
-        raise_wav_error(name + " has no data chunk", "no data chunk");
+    case riffpeel::WavStatus::no_data_chunk: {
+        const std::string reason = riffpeel::no_data_reason(location);
+        raise_wav_error(name + " has no data chunk: " + reason, reason);
+    }
     case riffpeel::WavStatus::read_error:
         raise_read_error(source, name);
     case riffpeel::WavStatus::found:
         break;
     }
-    if (copied.status == riffpeel::CopyStatus::read_error) {
-        raise_read_error(source, name);
-    }
     if (sink.short_of_memory()) {
         throw std::bad_alloc();
     }
+    warn(errors.wav_warning, riffpeel::format_warning(names, location));
+    warn(errors.wav_warning, riffpeel::left_over_warning(names, location, copied));
+    if (copied.status == riffpeel::CopyStatus::read_error) {
+        raise_read_error(source, name);
+    }
     argument.close();
-    return WavData{sink.finish(), location.format, name};
+    return WavData{sink.finish(), location.format, name, py::none()};
+}
+
+// ---- writing WAV -------------------------------------------------------------
+
+// The most data a RIFF file holds: its size field counts 36 bytes of
+// header with the data.
+constexpr std::uint64_t riff_data_at_most = 0xFFFFFFFFU - 36;
+
+void put_le(std::string& header, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        header += static_cast<char>((value >> (8 * i)) & 0xFFU);
+    }
+}
+
+// The header of a 16-bit PCM WAV file of `data_bytes` bytes of data: RIFF,
+// or RF64 with its ds64 chunk where the sizes do not fit in 32 bits.
+std::string wav_header(std::uint64_t data_bytes, std::uint16_t channels, std::uint32_t rate, std::uint64_t riff_most)
+{
+    const auto block_align = static_cast<std::uint16_t>(2 * channels);
+    const bool rf64 = data_bytes > riff_most;
+    std::string header = rf64 ? "RF64" : "RIFF";
+    put_le(header, rf64 ? 0xFFFFFFFFU : 36 + data_bytes, 4);
+    header += "WAVE";
+    if (rf64) {
+        header += "ds64";
+        put_le(header, 28, 4);
+        put_le(header, 72 + data_bytes, 8); // the RIFF size: all but the first 8 bytes
+        put_le(header, data_bytes, 8);
+        put_le(header, data_bytes / block_align, 8); // frames
+        put_le(header, 0, 4);                        // no table of other chunks' sizes
+    }
+    header += "fmt ";
+    put_le(header, 16, 4);
+    put_le(header, 1, 2); // PCM
+    put_le(header, channels, 2);
+    put_le(header, rate, 4);
+    put_le(header, std::uint64_t{rate} * block_align, 4);
+    put_le(header, block_align, 2);
+    put_le(header, 16, 2);
+    header += "data";
+    put_le(header, rf64 ? 0xFFFFFFFFU : data_bytes, 4);
+    return header;
+}
+
+std::uint16_t channels_of(const HeldBuffer& values)
+{
+    const Py_buffer& view = values.view();
+    if (view.ndim == 1) {
+        return 1;
+    }
+    // The byte rate, rate times 2 a sample of each channel, fits in 32 bits.
+    constexpr py::ssize_t most_channels = 32767;
+    if (view.ndim != 2 || view.shape[1] < 1 || view.shape[1] > most_channels) {
+        throw py::value_error("samples must be 1-D (one channel) or 2-D (frames, channels) of 1 to 32767 channels; "
+                              "given shape " +
+                              shape_text(view));
+    }
+    return static_cast<std::uint16_t>(view.shape[1]);
+}
+
+std::uint32_t rate_of(const py::object& rate, std::uint16_t channels)
+{
+    const std::uint64_t most = 0xFFFFFFFFU / (2U * channels);
+    if (!PyLong_Check(rate.ptr()) || PyBool_Check(rate.ptr()) || rate.cast<py::int_>() < py::int_(1) ||
+        rate.cast<py::int_>() > py::int_(most)) {
+        throw py::value_error("rate must be an int from 1 to " + std::to_string(most) + " for " +
+                              std::to_string(channels) + (channels == 1 ? " channel" : " channels") + "; given " +
+                              shown(rate));
+    }
+    return rate.cast<std::uint32_t>();
+}
+
+void write_wav_within(const py::object& file, const py::object& samples, const py::object& rate,
+                      std::uint64_t riff_most)
+{
+    const InsideCall call;
+    const HeldBuffer values(samples, Item::sample, "samples", /*writable=*/false);
+    const std::uint16_t channels = channels_of(values);
+    const std::string header = wav_header(values.bytes(), channels, rate_of(rate, channels), riff_most);
+    write_form(file, refusing_the_source(samples, values, "samples"), [&](pcmz::ByteWriter& writer) {
+        unsigned char* room = pcmz::reserve_bytes(writer, header.size());
+        if (room == nullptr) {
+            return false;
+        }
+        std::copy(header.begin(), header.end(), room);
+        pcmz::commit_bytes(writer, header.size());
+        return pcmz::write_sample_form(writer, pcmz::Form::binary, static_cast<const pcmz::Sample*>(values.data()),
+                                       values.count());
+    });
+}
+
+void write_wav(const py::object& file, const py::object& samples, const py::object& rate)
+{
+    write_wav_within(file, samples, rate, riff_data_at_most);
 }
 
 // ---- the module -------------------------------------------------------------
@@ -669,6 +1032,8 @@ PYBIND11_MODULE(_pcmz, module)
 
     module.doc() = "The pcmz codec and stream forms (the package pcmz re-exports all of it).";
     module.attr("__version__") = PCMZ_VERSION_TEXT;
+    guard_the_exit();
+    define_programs(module);
 
     errors.format = new_error("pcmz.FormatError", docs::format_error, PyExc_ValueError);
     errors.half_sample = new_error("pcmz.HalfSampleError", docs::half_sample_error, PyExc_ValueError);
@@ -676,6 +1041,13 @@ PYBIND11_MODULE(_pcmz, module)
     module.attr("FormatError") = py::handle(errors.format);
     module.attr("HalfSampleError") = py::handle(errors.half_sample);
     module.attr("WavError") = py::handle(errors.wav);
+    errors.wav_warning = new_error("pcmz.WavWarning", docs::wav_warning, PyExc_UserWarning);
+    module.attr("WavWarning") = py::handle(errors.wav_warning);
+    errors.container_warning = new_error("pcmz.ContainerWarning", docs::container_warning, PyExc_UserWarning);
+    module.attr("ContainerWarning") = py::handle(errors.container_warning);
+    errors.same_file = new_error("pcmz.SameFileError", docs::same_file_error,
+                                 py::module_::import("shutil").attr("SameFileError").ptr());
+    module.attr("SameFileError") = py::handle(errors.same_file);
 
     module.def("encode", &encode, py::arg("samples"), py::arg("out") = py::none(), docs::encode);
     module.def("decode", &decode, py::arg("codes"), py::arg("out") = py::none(), docs::decode);
@@ -686,6 +1058,11 @@ PYBIND11_MODULE(_pcmz, module)
     module.def("write_codes", &write_codes, py::arg("file"), py::arg("codes"), py::arg("form") = "binary",
                docs::write_codes);
     module.def("read_wav", &read_wav, py::arg("file"), docs::read_wav);
+    module.def("write_wav", &write_wav, py::arg("file"), py::arg("samples"), py::arg("rate"), docs::write_wav);
+    // write_wav with the most data written as RIFF given, for the tests to
+    // write RF64 without 4 GiB.
+    module.def("_write_wav_within", &write_wav_within, py::arg("file"), py::arg("samples"), py::arg("rate"),
+               py::arg("riff_data_at_most"));
 
     py::class_<WavData>(module, "WavData", docs::wav_data)
         .def_property_readonly(
@@ -705,7 +1082,9 @@ PYBIND11_MODULE(_pcmz, module)
             "rate", [](const WavData& wav) { return optional_field(wav, wav.format.rate); }, docs::wav_rate)
         .def_property_readonly(
             "bits", [](const WavData& wav) { return optional_field(wav, wav.format.bits); }, docs::wav_bits)
+        .def_property_readonly("frames", &wav_frames, docs::wav_frames)
         .def_property_readonly("samples", &wav_samples, docs::wav_samples)
+        .def(py::pickle(&wav_state, &wav_of_state))
         .def("__repr__", &wav_repr);
     module.attr("WavData").attr("__module__") = "pcmz";
 }

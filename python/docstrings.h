@@ -6,9 +6,12 @@
 
 namespace pcmz_python::docs {
 
-inline constexpr const char* encode = R"(encode(samples, out=None) -> numpy.ndarray of uint8
+inline constexpr const char* encode = R"(encode(samples, out=None)
+--
 
 Compresses 16-bit samples to 8-bit codes, one code a sample.
+
+Returns a numpy.ndarray of uint8: a new one, or out itself where out is given.
 
 samples is any C-contiguous buffer of int16 values: a NumPy array of
 dtype int16 (of any shape), array.array('h'), a memoryview of format 'h'.
@@ -31,10 +34,13 @@ True
 array([208, 207], dtype=uint8)
 )";
 
-inline constexpr const char* decode = R"(decode(codes, out=None) -> numpy.ndarray of int16
+inline constexpr const char* decode = R"(decode(codes, out=None)
+--
 
 Expands 8-bit codes to 16-bit samples by the codec's sixteen-row rule (not
 G.711's expansion: no half step is added and no bias taken off).
+
+Returns a numpy.ndarray of int16: a new one, or out itself where out is given.
 
 codes is any C-contiguous buffer of uint8 values: a NumPy array of dtype
 uint8, bytes, bytearray, array.array('B'). It is read without a copy. The
@@ -49,10 +55,13 @@ array([  1088,      0, -32768,     -8], dtype=int16)
 array([12288], dtype=int16)
 )";
 
-inline constexpr const char* read_samples = R"(read_samples(file, form='binary') -> numpy.ndarray of int16
+inline constexpr const char* read_samples = R"(read_samples(file, form='binary')
+--
 
 Reads every sample of a file in one of pcmz's two sample forms, as the
 program reads them:
+
+Returns a numpy.ndarray of int16.
 
   'binary'  16-bit little-endian samples, two bytes each;
   'text'    one hexadecimal value a line, as "%04X\n" writes them, read
@@ -73,9 +82,12 @@ array([    0, 32767,    -1,    18], dtype=int16)
 array([     1, -32768], dtype=int16)
 )";
 
-inline constexpr const char* read_codes = R"(read_codes(file, form='binary') -> numpy.ndarray of uint8
+inline constexpr const char* read_codes = R"(read_codes(file, form='binary')
+--
 
 Reads every code of a file in one of pcmz's two code forms:
+
+Returns a numpy.ndarray of uint8.
 
   'binary'  one byte a code;
   'text'    one hexadecimal value a line, each a pair of codes with the
@@ -91,7 +103,8 @@ Bad text raises FormatError.
 array([145, 142, 208, 239], dtype=uint8)
 )";
 
-inline constexpr const char* write_samples = R"(write_samples(file, samples, form='binary') -> None
+inline constexpr const char* write_samples = R"(write_samples(file, samples, form='binary')
+--
 
 Writes samples (an int16 buffer, as encode takes them; an array of more
 than one dimension in its C order) in a sample form, byte for byte as the
@@ -100,13 +113,16 @@ program writes it: 'binary', little-endian, two bytes a sample, or 'text',
 created or truncated, or a binary file object, which is written at its
 position and flushed, not closed.
 
+Returns None.
+
 >>> out = io.BytesIO()
 >>> pcmz.write_samples(out, np.array([1088, -1], dtype=np.int16), form="text")
 >>> out.getvalue()
 b'0440\nFFFF\n'
 )";
 
-inline constexpr const char* write_codes = R"(write_codes(file, codes, form='binary') -> None
+inline constexpr const char* write_codes = R"(write_codes(file, codes, form='binary')
+--
 
 Writes codes (a uint8 buffer) in a code form, byte for byte as the program
 writes it: 'binary', a byte a code, or 'text', a line a pair of codes with
@@ -114,13 +130,16 @@ the second code first. An odd count ends with the line the program writes
 for a lone last code: 0xEF, the code of a silent sample, first, then the
 code, so that it reads back as that code followed by 0xEF.
 
+Returns None.
+
 >>> out = io.BytesIO()
 >>> pcmz.write_codes(out, bytes([0x91, 0x8E, 0xD0]), form="text")
 >>> out.getvalue()
 b'8E91\nEFD0\n'
 )";
 
-inline constexpr const char* read_wav = R"(read_wav(file) -> WavData
+inline constexpr const char* read_wav = R"(read_wav(file)
+--
 
 Walks a WAV file's chunks as riffpeel does (RIFF, RF64 and BW64 with its
 ds64 size, odd-sized chunks with their pad byte, a streamed data chunk of
@@ -128,10 +147,14 @@ unknown size), forward only, so file may be a pipe, and returns the data
 chunk's bytes with what the first fmt chunk says. file is a path or a
 binary file object.
 
+Returns a WavData.
+
 A file that is not a WAV file raises WavError with riffpeel's reason ("the
 file is empty", "it is a FLAC file; ..."), as does a WAV file without a data
 chunk. Like riffpeel, a data chunk cut short by the end of the file is not
-an error: .data holds what there is.
+an error: .data holds what there is. What riffpeel warns of (data that is
+not 16-bit PCM, audio after the declared data, which is not taken) is a
+WavWarning, in riffpeel's words.
 
 >>> wav = pcmz.read_wav("speech.wav")          # doctest: +SKIP
 >>> wav.format_name, wav.channels, wav.rate     # doctest: +SKIP
@@ -143,12 +166,34 @@ Traceback (most recent call last):
 pcmz.WavError: <BytesIO> is not a WAV file: it is a FLAC file; sox or ffmpeg can make a WAV file of it
 )";
 
+inline constexpr const char* write_wav = R"(write_wav(file, samples, rate)
+--
+
+Writes a 16-bit PCM WAV file of int16 samples: a 1-D buffer is one channel,
+a 2-D one (frames, channels), as read_wav(...).samples gives them, one
+column a channel. rate is the samples a second of each channel. Data of
+more than a RIFF file's 4 GiB is written as RF64, its sizes in a ds64 chunk,
+which riffpeel, sox and ffmpeg read.
+
+Returns None.
+
+file is a path or a binary file object; samples any C-contiguous int16
+buffer, refused as encode refuses one.
+
+>>> out = io.BytesIO()
+>>> pcmz.write_wav(out, np.array([[0, 1], [2, 3]], dtype=np.int16), 8000)
+>>> wav = pcmz.read_wav(io.BytesIO(out.getvalue()))
+>>> wav.channels, wav.rate, wav.frames, wav.samples.tolist()
+(2, 8000, 2, [[0, 1], [2, 3]])
+)";
+
 inline constexpr const char* wav_data = R"(What read_wav found: the data chunk's bytes and the fmt chunk's fields.
 
 The fields are None when there is no fmt chunk of at least 16 bytes before
 the data. .samples gives the data as int16 samples when the fmt chunk says
-16-bit integer PCM (channels interleaved, as riffpeel copies them: reshape
-to (-1, channels) for a column a channel).
+16-bit integer PCM: one column a channel where there are more than one.
+.data is the bytes as riffpeel copies them, channels interleaved. A WavData
+can be pickled.
 )";
 
 inline constexpr const char* wav_data_field = "The data chunk's bytes, as riffpeel copies them (bytes).";
@@ -160,10 +205,13 @@ inline constexpr const char* wav_channels = "Channels, from the fmt chunk (int o
 inline constexpr const char* wav_rate = "Samples a second of each channel, from the fmt chunk (int or None).";
 inline constexpr const char* wav_bits = "Bits a sample, from the fmt chunk (int or None).";
 inline constexpr const char* wav_samples =
-    "The data as a new numpy.int16 array, channels interleaved. Raises ValueError naming the format when the "
-    "fmt chunk does not say 16-bit PCM (or there is none), and HalfSampleError when the data has an odd number "
-    "of bytes.";
-
+    "The data as a numpy.int16 array: 1-D for one channel, of shape (frames, channels) for more, as soundfile "
+    "gives them. Made on the first access and the same read-only array on every other (.copy() gives one to "
+    "change). Raises ValueError naming the format when the fmt chunk does not say 16-bit PCM (or there is none), "
+    "or when the data ends inside a frame, and HalfSampleError when the data has an odd number of bytes.";
+inline constexpr const char* wav_frames =
+    "Whole frames of the data (a sample of every channel): its bytes over the fmt chunk's block align (int, or "
+    "None without a fmt chunk).";
 inline constexpr const char* format_error =
     R"(Bad text in a text form: the value that begins at .line (1-based) cannot be
 read, because of the byte at .column (1-based, counted in bytes), .found
@@ -175,7 +223,28 @@ inline constexpr const char* half_sample_error =
 sample. .samples holds the whole samples before it. A ValueError.)";
 
 inline constexpr const char* wav_error = R"(A file that is not a WAV file, or a WAV file without a data chunk. .reason
-is riffpeel's reason ("the file is empty", "no data chunk"). A ValueError.)";
+is riffpeel's reason line after its "riffpeel: PATH: " ("the file is empty",
+"the file ends at byte 36 with no data chunk; its last chunk is 'fmt ' at
+byte 12"). A ValueError.)";
+
+inline constexpr const char* wav_warning =
+    R"(What riffpeel warns of, in its words after "riffpeel: warning: ": data that
+is not 16-bit PCM (read_wav copies its bytes as they are), or more bytes
+after the declared data that are not chunks (read_wav keeps only the
+declared ones, as riffpeel does). A UserWarning, issued by warnings.warn:
+warnings.simplefilter("error", pcmz.WavWarning) makes it an exception.)";
+
+inline constexpr const char* container_warning =
+    R"(What pcmz warns of, in its words after "pcmz: warning: ", when binary samples
+read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
+file): the header is read as samples too. A UserWarning, issued by
+warnings.warn.)";
+
+inline constexpr const char* same_file_error =
+    R"(A destination refused, before it is created or truncated, because the values
+to write lie in a mapping of that file (a numpy.memmap of it): writing it
+would destroy them as they are read. The message names the file, which is
+left as it was. An OSError (shutil.SameFileError).)";
 
 } // namespace pcmz_python::docs
 

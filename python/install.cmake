@@ -24,6 +24,10 @@ if(site_under_prefix)
 else()
     set(site_dir lib/python${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}/site-packages)
 endif()
+set(pcmz_python_install_dir_given OFF)
+if(DEFINED CACHE{PCMZ_PYTHON_INSTALL_DIR} AND NOT PCMZ_PYTHON_INSTALL_DIR STREQUAL site_dir)
+    set(pcmz_python_install_dir_given ON)
+endif()
 set(PCMZ_PYTHON_INSTALL_DIR "${site_dir}" CACHE PATH
     "Where cmake --install puts the Python package, relative to the prefix")
 if(debian_dir)
@@ -33,9 +37,32 @@ else()
 endif()
 set(PCMZ_PYTHON_DEBIAN_DIR "${debian_dir}" CACHE INTERNAL "Where the .deb puts the Python package, under /usr")
 
+# The prefix is `cmake --install --prefix`'s, known only when it runs: a
+# prefix that is the interpreter's user base (~/.local, or PYTHONUSERBASE)
+# takes the user's site directory, which the interpreter searches
+# (lib/python3.11/site-packages on Debian, where the user base holds no
+# dist-packages), unless PCMZ_PYTHON_INSTALL_DIR was given.
+install(CODE "
+    set(pcmz_site_dir \"${PCMZ_PYTHON_INSTALL_DIR}\")
+    execute_process(COMMAND \"${Python3_EXECUTABLE}\" -c
+            \"import site; print(site.getuserbase() + ';' + site.getusersitepackages())\"
+        OUTPUT_VARIABLE pcmz_user_dirs OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE pcmz_user_status)
+    if(pcmz_user_status EQUAL 0 AND NOT \"${pcmz_python_install_dir_given}\")
+        list(GET pcmz_user_dirs 0 pcmz_user_base)
+        list(GET pcmz_user_dirs 1 pcmz_user_site)
+        file(REAL_PATH \"\${CMAKE_INSTALL_PREFIX}\" pcmz_prefix)
+        file(REAL_PATH \"\${pcmz_user_base}\" pcmz_user_base)
+        if(pcmz_prefix STREQUAL pcmz_user_base)
+            file(REAL_PATH \"\${pcmz_user_site}\" pcmz_user_site)
+            cmake_path(RELATIVE_PATH pcmz_user_site BASE_DIRECTORY \"\${pcmz_prefix}\" OUTPUT_VARIABLE pcmz_site_dir)
+        endif()
+    endif()
+" COMPONENT python)
+
 foreach(component IN ITEMS python python_deb)
     if(component STREQUAL "python")
-        set(destination ${PCMZ_PYTHON_INSTALL_DIR}/pcmz)
+        # Set by the code above when the files are installed.
+        set(destination \${pcmz_site_dir}/pcmz)
         set(only_deb)
     else()
         set(destination ${PCMZ_PYTHON_DEBIAN_DIR}/pcmz)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "python_streams.h"
 
+#include "exit_guard.h"
+
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace pcmz_python {
@@ -19,15 +22,79 @@ std::string type_name(py::handle object)
 }
 
 // The error a read or write that Python answered oddly stands for.
+py::error_already_set error_of(PyObject* type, const std::string& message)
+{
+    PyErr_SetString(type, message.c_str());
+    return py::error_already_set();
+}
+
 py::error_already_set os_error(const char* message)
 {
-    PyErr_SetString(PyExc_OSError, message);
-    return py::error_already_set();
+    return error_of(PyExc_OSError, message);
+}
+
+// A name for messages, whatever bytes the system's name holds: the bytes
+// that are not UTF-8 as \x escapes.
+std::string display_name(const py::object& path)
+{
+    const py::object bytes = py::module_::import("os").attr("fsencode")(path);
+    return py::str(bytes.attr("decode")("utf-8", "backslashreplace")).cast<std::string>();
+}
+
+// What a file object's method returned, for the message that refuses it.
+std::string returned(const char* method, const py::object& result)
+{
+    return std::string(method) + "() returned " + shown(result);
+}
+
+// The count a readinto or write returned: an int from 0 to `most`, as
+// CPython's own buffered files require of the raw files under them.
+std::size_t returned_count(const char* method, const py::object& result, std::size_t most)
+{
+    if (!PyLong_Check(result.ptr())) {
+        throw error_of(PyExc_TypeError, "the file's " + returned(method, result) + ", not an int");
+    }
+    const long long count = PyLong_AsLongLong(result.ptr());
+    if (count == -1 && PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+    }
+    if (count < 0 || static_cast<unsigned long long>(count) > most) {
+        throw error_of(PyExc_OSError, "the file's " + returned(method, result) +
+                                          ", an invalid length (should have been between 0 and " +
+                                          std::to_string(most) + ")");
+    }
+    return static_cast<std::size_t>(count);
+}
+
+// A path given as bytes that cannot name a file is a file's content given
+// in its place.
+void refuse_content_for_a_name(py::handle file, const char* parameter)
+{
+    if (!py::isinstance<py::bytes>(file)) {
+        return;
+    }
+    const auto content = file.cast<std::string_view>();
+    if (content.find('\0') == std::string_view::npos) {
+        return;
+    }
+    throw py::type_error(std::string(parameter) + " is given " + std::to_string(content.size()) +
+                         " bytes that cannot name a file (they hold a NUL byte): a file's content, where its name " +
+                         "or a binary file object is taken; io.BytesIO(content) reads bytes in memory");
 }
 
 } // namespace
 
-FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
+std::string shown(py::handle value)
+{
+    constexpr std::size_t longest = 60;
+    std::string text = py::module_::import("builtins").attr("ascii")(value).cast<std::string>();
+    if (text.size() > longest) {
+        text = text.substr(0, longest) + "...";
+    }
+    return text;
+}
+
+FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening)
 {
     const py::module_ io_module = py::module_::import("io");
     if (is_file_object(file, mode)) {
@@ -37,7 +104,11 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
         }
         file_ = py::reinterpret_borrow<py::object>(file);
         const py::object name = py::getattr(file, "name", py::none());
-        name_ = py::isinstance<py::str>(name) ? name.cast<std::string>() : "<" + type_name(file) + ">";
+        name_ = py::isinstance<py::str>(name) || py::isinstance<py::bytes>(name) ? display_name(name)
+                                                                                 : "<" + type_name(file) + ">";
+        if (before_opening) {
+            before_opening(name_, file_);
+        }
         return;
     }
     const py::module_ os_module = py::module_::import("os");
@@ -45,8 +116,12 @@ FileArgument::FileArgument(py::handle file, Mode mode, const char* parameter)
         throw py::type_error(std::string(parameter) + " must be a path (str, bytes or os.PathLike) or a binary file " +
                              "object; given " + type_name(file));
     }
+    refuse_content_for_a_name(file, parameter);
     const py::object path = os_module.attr("fspath")(file);
-    name_ = py::str(os_module.attr("fsdecode")(path)).cast<std::string>();
+    name_ = display_name(path);
+    if (before_opening) {
+        before_opening(name_, path);
+    }
     file_ = io_module.attr("open")(path, mode == Mode::read ? "rb" : "wb", py::arg("buffering") = 0);
     opened_here_ = true;
 }
@@ -92,7 +167,7 @@ FileSource::FileSource(py::object& file)
 
 io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         std::size_t got = 0;
         if (!readinto_.is_none()) {
@@ -104,21 +179,23 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
             if (result.is_none()) {
                 throw os_error("the file has no bytes ready (is it non-blocking?)");
             }
-            got = result.cast<std::size_t>();
+            got = returned_count("readinto", result, count);
         } else {
             const py::object result = read_(count);
             if (result.is_none()) {
                 throw os_error("the file has no bytes ready (is it non-blocking?)");
             }
+            if (PyObject_CheckBuffer(result.ptr()) == 0) {
+                throw error_of(PyExc_TypeError, "the file's read() returned " + type_name(result) +
+                                                    ", not bytes (is it opened in text mode?)");
+            }
             const py::buffer_info block = py::buffer(result).request();
             got = static_cast<std::size_t>(block.size * block.itemsize);
             if (got > count) {
-                throw os_error("the file's read gave more bytes than were asked for");
+                throw error_of(PyExc_OSError, "the file's read() returned " + std::to_string(got) +
+                                                  " bytes, more than the " + std::to_string(count) + " asked for");
             }
             std::memcpy(bytes, block.ptr, got);
-        }
-        if (got > count) {
-            throw os_error("the file's readinto reported more bytes than the buffer holds");
         }
         return {got, got == 0 ? io::ReadEnd::ended : io::ReadEnd::complete};
     } catch (py::error_already_set& error) {
@@ -140,7 +217,7 @@ FileSink::FileSink(py::object& file) : file_(file), write_(file.attr("write")) {
 
 bool FileSink::write_all(const void* bytes, std::size_t count)
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         const auto* next = static_cast<const unsigned char*>(bytes);
         while (count > 0) {
@@ -152,8 +229,8 @@ bool FileSink::write_all(const void* bytes, std::size_t count)
             if (result.is_none()) {
                 throw os_error("the file took no bytes (is it non-blocking?)");
             }
-            const auto taken = result.cast<std::size_t>();
-            if (taken == 0 || taken > count) {
+            const std::size_t taken = returned_count("write", result, count);
+            if (taken == 0) {
                 throw os_error("the file took no bytes of a write");
             }
             next += taken;
@@ -168,7 +245,7 @@ bool FileSink::write_all(const void* bytes, std::size_t count)
 
 bool FileSink::flush()
 {
-    const py::gil_scoped_acquire gil;
+    const TakenGil gil;
     try {
         if (py::hasattr(file_, "flush")) {
             file_.attr("flush")();

@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,10 @@ namespace pcmz_python {
 
 namespace py = pybind11;
 
+// A value as a message shows it: its repr in ASCII (any str can be
+// printed), cut short after 60 characters.
+std::string shown(py::handle value);
+
 // The file a call names: a binary file object as it is, or a path (str,
 // bytes or os.PathLike) opened here unbuffered, since the engines read and
 // write large blocks. A file opened here is closed when this ends; close()
@@ -27,7 +32,11 @@ namespace py = pybind11;
 class FileArgument {
 public:
     enum class Mode { read, write };
-    FileArgument(py::handle file, Mode mode, const char* parameter);
+    // Called with the file's name and the path, or the file object, before
+    // a path is opened (and so before a destination is created or
+    // truncated): what it raises refuses the file untouched.
+    using BeforeOpening = std::function<void(const std::string& name, const py::object& file)>;
+    FileArgument(py::handle file, Mode mode, const char* parameter, const BeforeOpening& before_opening = {});
     ~FileArgument();
     FileArgument(const FileArgument&) = delete;
     FileArgument& operator=(const FileArgument&) = delete;

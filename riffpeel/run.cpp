@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "riffpeel/run.h"
 
+#include <string>
+
+#include "reasons/command_words.h"
 #include "platform/kernel_copy.h"
 #include "platform/messages.h"
 #include "platform/run_skeleton.h"
@@ -38,6 +41,12 @@ platform::SourceEnd source_end_of(WavStatus status)
         break;
     }
     return platform::SourceEnd::clean;
+}
+
+// A reason of the reason lines, after the source's path.
+void print_source_reason(const platform::Messages& messages, const char* path, const std::string& reason)
+{
+    platform::print_reason_format(messages, "%s: %s", path, reason.c_str());
 }
 
 // riffpeel's steps of the run skeleton: the walk to the data chunk before
@@ -79,8 +88,8 @@ struct Peel {
         const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
         const CopyResult copied =
             copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
-        platform::print_error_lines(messages, format_warning(names, location).c_str());
-        platform::print_error_lines(messages, left_over_warning(names, location, copied).c_str());
+        platform::print_warning(messages, format_warning(names, location).c_str());
+        platform::print_warning(messages, left_over_warning(names, location, copied).c_str());
         const platform::SourceEnd end =
             copied.status == CopyStatus::read_error ? platform::SourceEnd::read_error : platform::SourceEnd::clean;
         return {end, copied.write_failed};
@@ -95,10 +104,10 @@ ExitStatus report(const Peel& peel, const platform::FilesOutcome& files)
     const platform::RunPaths& paths = peel.paths;
     if (files.source == platform::SourceEnd::faulted && peel.location.status == WavStatus::not_wav) {
         platform::print_message(messages, "The source file %s is not a WAV file\n", paths.source);
-        platform::print_error_lines(messages, not_wav_reason(paths.source, peel.location).c_str());
+        print_source_reason(messages, paths.source, not_wav_reason(peel.location));
     } else if (files.source == platform::SourceEnd::faulted && peel.location.status == WavStatus::no_data_chunk) {
         platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
-        platform::print_error_lines(messages, no_data_reason(paths.source, peel.location).c_str());
+        print_source_reason(messages, paths.source, no_data_reason(peel.location));
     }
     return platform::report_files(messages, file_messages, paths, files);
 }

@@ -274,15 +274,15 @@ std::string chunk_name(const unsigned char* id)
 
 } // namespace
 
-std::string not_wav_reason(const char* source_path, const WavLocation& location)
+std::string not_wav_reason(const WavLocation& location)
 {
     if (location.status != WavStatus::not_wav) {
         return {};
     }
-    return std::string("riffpeel: ") + source_path + ": " + what_the_head_shows(location) + "\n";
+    return what_the_head_shows(location);
 }
 
-std::string no_data_reason(const char* source_path, const WavLocation& location)
+std::string no_data_reason(const WavLocation& location)
 {
     if (location.status != WavStatus::no_data_chunk) {
         return {};
@@ -299,7 +299,7 @@ std::string no_data_reason(const char* source_path, const WavLocation& location)
         what = "the file ends at byte " + end + " with no data chunk; its last chunk is " + chunk_name(at.id) +
                " at byte " + std::to_string(at.offset);
     }
-    return std::string("riffpeel: ") + source_path + ": " + what + "\n";
+    return what;
 }
 
 std::string format_warning(const RunNames& names, const WavLocation& location)
@@ -309,14 +309,13 @@ std::string format_warning(const RunNames& names, const WavLocation& location)
         return {};
     }
     const std::string channels = std::to_string(format.channels) + (format.channels == 1 ? " channel" : " channels");
-    std::string line = std::string("riffpeel: warning: ") + names.source + " holds " + format_name(format) + ", " +
-                       channels + ", " + std::to_string(format.rate) +
-                       " Hz, not 16-bit PCM; its bytes are copied as they are. ";
+    std::string line = std::string(names.source) + " holds " + format_name(format) + ", " + channels + ", " +
+                       std::to_string(format.rate) + " Hz, not 16-bit PCM; its bytes are copied as they are. ";
     const Converter converter = converter_for(location);
     if (converter == Converter::none) {
-        return line + "Neither sox nor ffmpeg is known to read it.\n";
+        return line + "Neither sox nor ffmpeg is known to read it.";
     }
-    return line + "16-bit PCM of it: " + conversion_command(names, converter) + "\n";
+    return line + "16-bit PCM of it: " + conversion_command(names, converter);
 }
 
 std::string left_over_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied)
@@ -326,8 +325,8 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
     }
     constexpr std::uint64_t four_gib = std::uint64_t{1} << 32U;
     const std::uint64_t file_bytes = location.data_offset + location.data_size + copied.left_over;
-    std::string line = std::string("riffpeel: warning: ") + names.source + ": " + std::to_string(copied.left_over) +
-                       " more bytes follow the " + std::to_string(location.data_size) +
+    std::string line = std::string(names.source) + ": " + std::to_string(copied.left_over) + " more bytes follow the " +
+                       std::to_string(location.data_size) +
                        " that its data chunk declares, and they are not chunks: they look like audio";
     if (file_bytes > four_gib) {
         line += ", of a file over 4 GiB whose sizes wrapped around at 32 bits";
@@ -341,7 +340,7 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
         line += " > " + reasons::shell_word(names.destination);
     }
 #endif
-    return line + "\n";
+    return line;
 }
 
 } // namespace riffpeel

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The lines riffpeel adds on standard error: why a source is not a WAV file
 // or has no data chunk, a warning when its data is not 16-bit integer PCM,
-// and one when more bytes follow the data than its size says. Each is a
-// whole line, program name first and newline last, or empty when there is
-// nothing to say.
+// and one when more bytes follow the data than its size says. Each is the
+// words of one line, without the program's name (and "warning: "), the
+// source's path before a reason, or the line end, which their printer adds:
+// the Python module gives the same words in its exceptions and warnings.
+// A text is empty when there is nothing to say.
 #ifndef RIFFPEEL_WAV_REASONS_H
 #define RIFFPEEL_WAV_REASONS_H
 
@@ -24,10 +26,10 @@ struct RunNames {
 
 // For a walk that ended in not_wav: what the file is, when its first bytes
 // tell.
-std::string not_wav_reason(const char* source_path, const WavLocation& location);
+std::string not_wav_reason(const WavLocation& location);
 
 // For a walk that ended in no_data_chunk: where the chunks ended.
-std::string no_data_reason(const char* source_path, const WavLocation& location);
+std::string no_data_reason(const WavLocation& location);
 
 // For a walk that found the data: when its fmt chunk says it is not 16-bit
 // integer PCM, the format, channels and rate, and the command that makes

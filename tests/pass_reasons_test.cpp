@@ -89,7 +89,7 @@ TEST(BadTextReason, NamesWhatWasFoundWhere)
     for (const auto& c : cases) {
         const PassResult result = encode(Form::text, c.text);
         ASSERT_EQ(result.status, PassStatus::bad_text) << c.reason;
-        EXPECT_EQ(bad_text_reason("in.txt", result), "pcmz: in.txt: " + c.reason + "\n");
+        EXPECT_EQ(bad_text_reason(result), c.reason);
     }
 }
 
@@ -97,24 +97,23 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
 {
     const std::string wav = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
     const std::string rf64 = wav_file("RF64", {chunk("fmt ", pcm_fmt(16)), chunk("data", "abcd")});
-    const std::string elsewhere =
-        ", not raw samples; its bytes are converted as they are, header included. Make a WAV "
-        "file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.\n";
+    const std::string elsewhere = ", not raw samples; its bytes are converted as they are, header included. Make a WAV "
+                                  "file of 16-bit samples of it (sox and ffmpeg do); riffpeel takes them out of that.";
     const std::string wave64("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
     const struct {
         const char* path;
         std::string bytes;
-        std::string warning; // after "pcmz: warning: PATH is "
+        std::string warning; // after "pcmz: warning: PATH is ", which the printer adds
     } cases[] = {
         {"in.wav", wav,
          "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
-         "samples out: riffpeel in.wav in.raw\n"},
+         "samples out: riffpeel in.wav in.raw"},
         {"dir.x/take", rf64,
          "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
-         "samples out: riffpeel dir.x/take dir.x/take.raw\n"},
+         "samples out: riffpeel dir.x/take dir.x/take.raw"},
         {"in.raw", wav,
          "a WAV file, not raw samples; its bytes are converted as they are, header included. riffpeel takes the "
-         "samples out: riffpeel in.raw in-samples.raw\n"},
+         "samples out: riffpeel in.raw in-samples.raw"},
         {"in.flac", "fLaC" + std::string(40, '\0'), "a FLAC file" + elsewhere},
         {"in.ogg", "OggS" + std::string(40, '\0'), "an Ogg file" + elsewhere},
         {"in.mp3", "ID3\x04" + std::string(40, '\0'), "an MP3 file (ID3 tag)" + elsewhere},
@@ -134,16 +133,16 @@ TEST(ContainerWarning, NamesTheContainerAndTheWayOut)
         const PassResult result = encode(Form::binary, c.bytes, &written);
         EXPECT_EQ(result.status, PassStatus::complete) << c.path;
         EXPECT_EQ(written.size(), c.bytes.size() / 2) << c.path; // converted all the same
-        EXPECT_EQ(container_warning(c.path, result), std::string("pcmz: warning: ") + c.path + " is " + c.warning);
+        EXPECT_EQ(container_warning(c.path, result), std::string(c.path) + " is " + c.warning);
     }
     // A stream cannot be read twice: riffpeel goes before pcmz in its pipeline.
     const PassResult streamed = encode(Form::binary, wav);
     EXPECT_EQ(container_warning("-", streamed, "pcmz e b - t out.txt"),
-              "pcmz: warning: - is a WAV file, not raw samples; its bytes are converted as they are, header included. "
+              "- is a WAV file, not raw samples; its bytes are converted as they are, header included. "
               "riffpeel takes the samples out, before pcmz in the pipeline: ... | riffpeel - - | pcmz e b - t "
-              "out.txt\n");
+              "out.txt");
     EXPECT_EQ(container_warning("-", encode(Form::binary, "fLaC" + std::string(40, '\0')), "pcmz e b - b out.cod"),
-              "pcmz: warning: - is a FLAC file" + elsewhere);
+              "- is a FLAC file" + elsewhere);
 }
 
 TEST(ContainerWarning, NoneForSamplesOrText)

@@ -131,9 +131,9 @@ const riffpeel::RunNames in_wav{"in.wav", "out.raw", false};
 TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
 {
     const std::string lead = ", not 16-bit PCM; its bytes are copied as they are. ";
-    const std::string sox = lead + "16-bit PCM of it: sox -D in.wav -b 16 -e signed-integer in-16bit.wav\n";
-    const std::string ffmpeg = lead + "16-bit PCM of it: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav\n";
-    const std::string none = lead + "Neither sox nor ffmpeg is known to read it.\n";
+    const std::string sox = lead + "16-bit PCM of it: sox -D in.wav -b 16 -e signed-integer in-16bit.wav";
+    const std::string ffmpeg = lead + "16-bit PCM of it: ffmpeg -i in.wav -c:a pcm_s16le in-16bit.wav";
+    const std::string none = lead + "Neither sox nor ffmpeg is known to read it.";
     const std::string ext = le_bytes(0, 2);
     const struct {
         std::string fmt;
@@ -177,16 +177,15 @@ TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
          "16-bit WAVE_FORMAT_EXTENSIBLE of no stated sub-format, 1 channel, 8000 Hz", none},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))),
-                  "riffpeel: warning: in.wav holds " + c.what + c.tail);
+        EXPECT_EQ(format_warning(in_wav, walk(wav_with_fmt(c.fmt))), "in.wav holds " + c.what + c.tail);
     }
     // sox reads RF64 but not BW64.
     const std::string pcm24 = chunk("fmt ", fmt_body(1, 1, 8000, 24));
     const std::string ds64 = chunk("ds64", std::string(28, '\0'));
     EXPECT_EQ(format_warning(in_wav, walk(wav_file("RF64", {ds64, pcm24, chunk("data", "abc")}))),
-              "riffpeel: warning: in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + sox);
+              "in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + sox);
     EXPECT_EQ(format_warning(in_wav, walk(wav_file("BW64", {ds64, pcm24, chunk("data", "abc")}))),
-              "riffpeel: warning: in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + ffmpeg);
+              "in.wav holds 24-bit PCM, 1 channel, 8000 Hz" + ffmpeg);
 
     const std::string silent[] = {
         fmt_body(1, 1, 8000, 16),
@@ -237,7 +236,7 @@ TEST(FormatWarning, TheCommandCanBePastedAsItStands)
     for (const auto& c : cases) {
         const std::string format = &c.file == &mulaw ? "mu-law" : "MP3";
         EXPECT_EQ(format_warning(c.names, walk(c.file)),
-                  std::string("riffpeel: warning: ") + c.names.source + " holds " + format + lead + c.command + "\n");
+                  std::string(c.names.source) + " holds " + format + lead + c.command);
     }
 }
 
@@ -246,7 +245,7 @@ TEST(NoDataReason, SaysWhereTheChunksEnded)
     const std::string fmt = chunk("fmt ", fmt_body(1, 1, 8000, 16));
     const struct {
         std::string file;
-        std::string reason; // after "riffpeel: in.wav: "
+        std::string reason; // after "riffpeel: in.wav: ", which the printer adds
     } cases[] = {
         {wav_file("RIFF", {fmt, chunk_declaring("LIST", 26, "INFOIS")}),
          "chunk LIST at byte 36 declares 26 bytes; the file ends at byte 50"},
@@ -266,11 +265,11 @@ TEST(NoDataReason, SaysWhereTheChunksEnded)
     for (const auto& c : cases) {
         const WavLocation location = walk(c.file);
         ASSERT_EQ(location.status, WavStatus::no_data_chunk) << c.reason;
-        EXPECT_EQ(riffpeel::no_data_reason("in.wav", location), "riffpeel: in.wav: " + c.reason + "\n");
-        EXPECT_EQ(not_wav_reason("in.wav", location), "");
+        EXPECT_EQ(riffpeel::no_data_reason(location), c.reason);
+        EXPECT_EQ(not_wav_reason(location), "");
     }
-    EXPECT_EQ(riffpeel::no_data_reason("in.wav", walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)))), "");
-    EXPECT_EQ(riffpeel::no_data_reason("in.wav", walk("text")), "");
+    EXPECT_EQ(riffpeel::no_data_reason(walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)))), "");
+    EXPECT_EQ(riffpeel::no_data_reason(walk("text")), "");
 }
 
 TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
@@ -279,29 +278,27 @@ TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
     riffpeel::CopyResult copied;
     EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied), "");
     copied.left_over = 96;
-    const std::string start = "riffpeel: warning: in.wav: 96 more bytes follow the 4 that its data chunk declares, "
+    const std::string start = "in.wav: 96 more bytes follow the 4 that its data chunk declares, "
                               "and they are not chunks: they look like audio. Only the declared bytes are copied";
 #ifndef _WIN32
     const std::string take = "; all of them, from the data chunk's start to the file's end: tail -c +45 in.wav";
 #else
     const std::string take;
 #endif
-    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied),
-              start + take + (take.empty() ? "" : " > out.raw") + "\n");
-    EXPECT_EQ(riffpeel::left_over_warning({"in.wav", "-", false}, location, copied), start + take + "\n");
+    EXPECT_EQ(riffpeel::left_over_warning(in_wav, location, copied), start + take + (take.empty() ? "" : " > out.raw"));
+    EXPECT_EQ(riffpeel::left_over_warning({"in.wav", "-", false}, location, copied), start + take);
 
     // sox's sizes of a file over 4 GiB, stored modulo 2^32.
     location.data_size = 5832704;
     copied.left_over = 4294967296ULL;
     EXPECT_EQ(
         riffpeel::left_over_warning({"-big.wav", "big.raw", false}, location, copied),
-        "riffpeel: warning: -big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
+        "-big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
         "and they are not chunks: they look like audio, of a file over 4 GiB whose sizes wrapped around at 32 "
         "bits. Only the declared bytes are copied" +
             (take.empty()
                  ? std::string()
-                 : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw") +
-            "\n");
+                 : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw"));
 }
 
 TEST(NotWavReason, SaysWhatTheFileIs)
@@ -310,7 +307,7 @@ TEST(NotWavReason, SaysWhatTheFileIs)
     const std::string wave64("riff\x2E\x91\xCF\x11\xA5\xD6\x28\xDB\x04\xC1\x00\x00", 16);
     const struct {
         std::string file;
-        std::string reason; // after "riffpeel: in.wav: "
+        std::string reason; // after "riffpeel: in.wav: ", which the printer adds
     } cases[] = {
         {"", "the file is empty"},
         {"RIFF" + le_bytes(4, 4) + "WAV", "it holds only 11 bytes, fewer than a WAV header's 12"},
@@ -350,10 +347,10 @@ TEST(NotWavReason, SaysWhatTheFileIs)
     for (const auto& c : cases) {
         const WavLocation location = walk(c.file);
         ASSERT_EQ(location.status, WavStatus::not_wav) << c.reason;
-        EXPECT_EQ(not_wav_reason("in.wav", location), "riffpeel: in.wav: " + c.reason + "\n");
+        EXPECT_EQ(not_wav_reason(location), c.reason);
     }
-    EXPECT_EQ(not_wav_reason("in.wav", walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)))), "");
-    EXPECT_EQ(not_wav_reason("in.wav", walk(wav_file("RIFF", {}))), "");
+    EXPECT_EQ(not_wav_reason(walk(wav_with_fmt(fmt_body(1, 1, 8000, 16)))), "");
+    EXPECT_EQ(not_wav_reason(walk(wav_file("RIFF", {}))), "");
 }
 
 } // namespace

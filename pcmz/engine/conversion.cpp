@@ -261,15 +261,6 @@ PassResult result_of_text(const TextValue& last, const TextReader& reader)
     }
 }
 
-// Raw samples have no header, so a header's magic at the start means a
-// container was given as samples. A bare MPEG frame sync does not count:
-// samples can begin with one by chance.
-io::FileKind container_at_start(const unsigned char* bytes, std::size_t count)
-{
-    const io::FileKind kind = io::file_kind_of(bytes, count);
-    return kind == io::FileKind::mpeg_frame || kind == io::FileKind::empty ? io::FileKind::unknown : kind;
-}
-
 PassResult noting_container(PassResult result, io::FileKind container)
 {
     result.container = container;
@@ -471,6 +462,15 @@ PassResult run_pass(const ConversionMode& mode, io::ByteSource& source, io::Byte
                                                   : decode_text_codes(source, writer, destination_form, buffers);
     }
     return finish_pass(writer, result);
+}
+
+// Raw samples have no header, so a header's magic at the start means a
+// container was given as samples. A bare MPEG frame sync does not count:
+// samples can begin with one by chance.
+io::FileKind container_at_start(const unsigned char* bytes, std::size_t count)
+{
+    const io::FileKind kind = io::file_kind_of(bytes, count);
+    return kind == io::FileKind::mpeg_frame || kind == io::FileKind::empty ? io::FileKind::unknown : kind;
 }
 
 } // namespace pcmz

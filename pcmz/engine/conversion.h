@@ -74,6 +74,11 @@ using OwnedPassBuffers = std::unique_ptr<PassBuffers, PassBuffersDeleter>;
 // where that differs, in place.
 void samples_from_little_endian(Sample* samples, std::size_t count);
 
+// What container a binary sample source is, from its first bytes (as many
+// as it has, up to io::file_kind_bytes), or unknown: the pass's rule for
+// PassResult::container.
+io::FileKind container_at_start(const unsigned char* bytes, std::size_t count);
+
 } // namespace pcmz
 
 #endif

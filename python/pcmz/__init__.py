@@ -18,11 +18,16 @@ The stream forms, byte for byte as the program reads and writes them
 
 WAV files
     read_wav(file) -> WavData        .data, .format, .channels, .rate,
-                                     .bits, .samples
+                                     .bits, .frames, .samples
+    write_wav(file, samples, rate)   16-bit PCM, 1-D or (frames, channels)
 
 Errors: FormatError (bad text), HalfSampleError (a binary sample file of
 an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
-a file that cannot be opened, read or written raises OSError.
+a file that cannot be opened, read or written raises OSError, and a
+destination that the values to write are mapped from SameFileError (an
+OSError), the file left as it was. riffpeel's
+warnings are WavWarnings and pcmz's ContainerWarnings (UserWarnings),
+issued by warnings.warn.
 
 A file is a path (str, bytes, os.PathLike) or a binary file object.
 
@@ -40,10 +45,13 @@ array([  120,  1088, -1152, 12288], dtype=int16)
 """
 
 from ._pcmz import (
+    ContainerWarning,
     FormatError,
     HalfSampleError,
+    SameFileError,
     WavData,
     WavError,
+    WavWarning,
     __version__,
     decode,
     encode,
@@ -52,13 +60,17 @@ from ._pcmz import (
     read_wav,
     write_codes,
     write_samples,
+    write_wav,
 )
 
 __all__ = [
+    "ContainerWarning",
     "FormatError",
     "HalfSampleError",
+    "SameFileError",
     "WavData",
     "WavError",
+    "WavWarning",
     "__version__",
     "decode",
     "encode",
@@ -67,4 +79,5 @@ __all__ = [
     "read_wav",
     "write_codes",
     "write_samples",
+    "write_wav",
 ]

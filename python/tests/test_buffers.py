@@ -3,6 +3,8 @@
 messages that say what was given and what is needed."""
 
 import array
+import pathlib
+import sys
 
 import numpy as np
 import pytest
@@ -96,3 +98,39 @@ def test_every_other_dtype_is_refused_by_both(dtype):
             continue
         with pytest.raises(TypeError, match=f"given a numpy.ndarray of {values.dtype}"):
             convert(values)
+
+
+# Every kind of refusal, after the buffer was taken or before: `given` is
+# what the call is given to refuse, a NumPy array or a bytearray.
+def refusals(tmp_path):
+    missing = tmp_path / "no such folder" / "out"
+    return {
+        "wrong item": (np.ones(64, np.float32), lambda given: pcmz.encode(given), TypeError),
+        "codes for samples": (bytearray(64), lambda given: pcmz.encode(given), TypeError),
+        "samples for codes": (np.ones(64, np.int16), lambda given: pcmz.decode(given), TypeError),
+        "not contiguous": (bytearray(64), lambda given: pcmz.encode(memoryview(given).cast("h")[::2]), ValueError),
+        "a column": (np.ones((8, 8), np.int16), lambda given: pcmz.encode(given[:, 0]), ValueError),
+        "out of another shape": (bytearray(3), lambda given: pcmz.encode(SAMPLES, out=given), ValueError),
+        "out of another item": (bytearray(8), lambda given: pcmz.decode(CODES, out=given), TypeError),
+        "out sharing memory": (bytearray(8), lambda given: pcmz.encode(np.frombuffer(given, np.int16)[:2],
+                                                                       out=memoryview(given)[2:4]), ValueError),
+        "a source for out": (np.ones(4, np.uint8), lambda given: pcmz.encode(given, out=given), TypeError),
+        "a file that cannot be opened": (bytearray(8), lambda given: pcmz.write_codes(missing, given), OSError),
+        "a form that is not one": (np.ones(4, np.int16), lambda given: pcmz.write_samples(missing, given, "hex"),
+                                   ValueError),
+        "samples for write_codes": (bytearray(8), lambda given: pcmz.write_samples(missing, given), TypeError),
+    }
+
+
+@pytest.mark.parametrize("kind", refusals(pathlib.Path()).keys())
+def test_a_refused_buffer_is_released(tmp_path, kind):
+    given, call, error = refusals(tmp_path)[kind]
+    before = sys.getrefcount(given)
+    for _ in range(3):
+        with pytest.raises(error):
+            call(given)
+    assert sys.getrefcount(given) == before
+    if isinstance(given, bytearray):
+        given.extend(b"more")  # "Existing exports of data" while a view is held
+    else:
+        given.resize(given.size * 2, refcheck=True)

@@ -5,6 +5,7 @@ name, the stubs name the same, and the version is the project's."""
 import array
 import ast
 import doctest
+import inspect
 import io
 import os
 import pathlib
@@ -64,6 +65,7 @@ import pcmz
 samples: npt.NDArray[np.int16] = np.zeros(4, np.int16)
 codes: npt.NDArray[np.uint8] = pcmz.encode(samples)
 back: npt.NDArray[np.int16] = pcmz.decode(codes, out=np.empty(4, np.int16))
+into: bytearray = pcmz.encode(back, out=bytearray(4))
 pcmz.decode(b"\\x00")
 pcmz.encode(array.array("h", [1]))
 pcmz.write_codes(io.BytesIO(), codes, form="text")
@@ -89,7 +91,7 @@ def test_the_stubs_type_check_a_use_of_the_module(tmp_path, monkeypatch):
     # The two wrong calls at the end, and nothing else.
     assert status == 1 and len(errors) == 2, out
     assert 'Argument "form" to "read_samples" has incompatible type' in errors[0]
-    assert 'Argument 1 to "encode" has incompatible type "List[int]"' in errors[1]
+    assert 'No overload variant of "encode" matches argument type "List[int]"' in errors[1]
 
 
 def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
@@ -111,3 +113,24 @@ def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
 
 def test_the_version_is_the_projects():
     assert pcmz.__version__ == os.environ["PCMZ_PROJECT_VERSION"]
+
+
+SIGNATURES = {
+    "encode": "(samples, out=None)",
+    "decode": "(codes, out=None)",
+    "read_samples": "(file, form='binary')",
+    "read_codes": "(file, form='binary')",
+    "write_samples": "(file, samples, form='binary')",
+    "write_codes": "(file, codes, form='binary')",
+    "read_wav": "(file)",
+    "write_wav": "(file, samples, rate)",
+}
+
+
+def test_every_function_has_its_signature():
+    functions = {name for name in pcmz.__all__ if callable(getattr(pcmz, name)) and not isinstance(getattr(pcmz, name), type)}
+    assert functions == set(SIGNATURES)
+    for name, signature in SIGNATURES.items():
+        assert str(inspect.signature(getattr(pcmz, name))) == signature, name
+    # Called by those names, as the signature says.
+    assert pcmz.encode(samples=np.zeros(1, np.int16), out=None).shape == (1,)

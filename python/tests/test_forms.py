@@ -5,10 +5,12 @@ back as those values; the text the program takes, bad text with the
 program's reason, odd ends, empty files, paths, file objects and pipes."""
 
 import io
+import mmap
 import os
 import pathlib
 import re
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -111,6 +113,14 @@ def test_text_read_as_the_program_reads_it(tmp_path, text):
     assert run_pcmz("d t b", source, tmp_path / "samples") == pcmz.decode(codes).astype("<i2").tobytes()
 
 
+def pcmz_first_line(expected_status, *words):
+    """pcmz run on `words`, checked to end with its status: the first line it
+    prints on standard error."""
+    status, _, stderr = run_program(PCMZ, *words)
+    assert status == expected_status, stderr
+    return stderr.decode().splitlines()[0]
+
+
 # Bad text: where pcmz stops and the reason it gives.
 BAD_TEXT = {
     "a letter": (b"0001\n12 G\n", 2, 4, ord("G")),
@@ -131,9 +141,7 @@ BAD_TEXT = {
 def test_bad_text_raises_with_the_programs_reason(tmp_path, text, line, column, found):
     source = tmp_path / "bad.txt"
     source.write_bytes(text)
-    status, _, stderr = run_program(PCMZ, "e", "t", source, "b", tmp_path / "out")
-    assert status == 4
-    reason = stderr.decode().splitlines()[0]
+    reason = pcmz_first_line(4, "e", "t", source, "b", tmp_path / "out")
     assert reason.startswith("pcmz: ")
     for read in (pcmz.read_samples, pcmz.read_codes):
         with pytest.raises(pcmz.FormatError) as raised:
@@ -260,3 +268,73 @@ def test_large_arrays_through_files(tmp_path):
         path = tmp_path / form
         pcmz.write_samples(path, samples, form)
         np.testing.assert_array_equal(pcmz.read_samples(pathlib.Path(path), form), samples)
+
+
+# A container read as binary samples: pcmz's warning, word for word.
+CONTAINERS = {
+    "WAV": b"RIFF" + (36).to_bytes(4, "little") + b"WAVEfmt " + bytes(28),
+    "FLAC": b"fLaC" + bytes(40),
+    "Ogg": b"OggS" + bytes(40),
+}
+
+
+@pytest.mark.parametrize("head", CONTAINERS.values(), ids=CONTAINERS.keys())
+def test_a_container_read_as_samples_warns_as_pcmz_does(tmp_path, head):
+    source = tmp_path / "take.wav"
+    source.write_bytes(head)
+    warning = pcmz_first_line(0, "e", "b", source, "b", tmp_path / "out")
+    assert warning.startswith("pcmz: warning: ")
+    with pytest.warns(pcmz.ContainerWarning) as caught:
+        samples = pcmz.read_samples(source)
+    assert [str(each.message) for each in caught] == [warning[len("pcmz: warning: "):]]
+    assert samples.tobytes() == head
+    assert issubclass(pcmz.ContainerWarning, UserWarning)
+
+
+def test_no_container_warning_for_raw_samples_or_codes(tmp_path):
+    source = tmp_path / "take.raw"
+    source.write_bytes(CONTAINERS["WAV"])
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        pcmz.read_codes(source)
+        pcmz.read_samples(io.BytesIO(bytes(48)))
+
+
+# The module never writes over its own source: values mapped from the
+# destination are refused before it is truncated, under any of its names.
+def mapped_sources(path):
+    return {
+        "numpy.memmap": lambda: np.memmap(path, np.uint8, mode="r"),
+        "a slice of one": lambda: np.memmap(path, np.uint8, mode="r")[8:],
+        "copy on write": lambda: np.memmap(path, np.uint8, mode="c"),
+        "a view of an mmap": lambda: np.frombuffer(mmap.mmap(os.open(path, os.O_RDONLY), 0, prot=mmap.PROT_READ),
+                                                   np.uint8),
+    }
+
+
+@pytest.mark.parametrize("source", mapped_sources("").keys())
+@pytest.mark.parametrize("form", ["binary", "text"])
+def test_the_destination_the_values_are_mapped_from_is_refused(tmp_path, source, form):
+    path = tmp_path / "mm.cod"
+    content = bytes(range(256)) * 16
+    path.write_bytes(content)
+    (tmp_path / "hard.cod").hardlink_to(path)
+    (tmp_path / "soft.cod").symlink_to(path)
+    codes = mapped_sources(path)[source]()
+    names = [path, str(tmp_path / "hard.cod"), os.fsencode(tmp_path / "soft.cod")]
+    for destination in names:
+        with pytest.raises(pcmz.SameFileError) as raised:
+            pcmz.write_codes(destination, codes, form=form)
+        assert isinstance(raised.value, OSError)
+        assert str(raised.value) == f"{os.fsdecode(destination)} is the file that the codes are mapped from; " \
+                                    "it is left as it was"
+        with pytest.raises(pcmz.SameFileError):
+            pcmz.write_samples(destination, codes.view(np.int16), form=form)
+    with open(path, "r+b") as file:
+        with pytest.raises(pcmz.SameFileError):
+            pcmz.write_codes(file, codes, form=form)
+    assert path.read_bytes() == content
+    # Another file is written as ever.
+    pcmz.write_codes(tmp_path / "other.cod", codes, form=form)
+    assert pcmz.read_codes(tmp_path / "other.cod", form=form).tobytes() == bytes(codes)
+    del codes

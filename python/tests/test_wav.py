@@ -5,9 +5,13 @@ the fmt fields and .samples."""
 
 import io
 import os
+import pickle
+import subprocess
 import re
 import struct
 import threading
+import warnings
+import wave
 
 import numpy as np
 import pytest
@@ -102,34 +106,94 @@ LAYOUTS = {
     "largest chunk size past the end": (wav_file(b"RIFF", chunk_declaring(b"JUNK", 0xFFFFFFFF, b"x"),
                                                  chunk(b"data", b"abcd")), None),
     "ds64 cut short": (wav_file(b"RF64", chunk_declaring(b"ds64", 28, bytes(10))), None),
+    "audio past the declared size": (wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)),
+                                              chunk_declaring(b"data", 4, FOUR + EVERY_BYTE)), FOUR),
 }
+
+
+def riffpeel_lines(stderr, source):
+    """riffpeel's reason and its warnings, each less what its printer puts
+    before the words."""
+    lines = stderr.decode().splitlines()
+    warnings_given = [line[len("riffpeel: warning: "):] for line in lines if line.startswith("riffpeel: warning: ")]
+    reasons = [line[len(f"riffpeel: {source}: "):] for line in lines if line.startswith(f"riffpeel: {source}: ")]
+    return reasons, warnings_given
 
 
 @pytest.mark.parametrize("file, data", LAYOUTS.values(), ids=LAYOUTS.keys())
 def test_every_layout_as_riffpeel_walks_it(tmp_path, file, data):
     source = tmp_path / "in.wav"
     source.write_bytes(file)
-    status, stdout, stderr = run_program(RIFFPEEL, "in.wav", "out.raw", cwd=tmp_path)
+    # Onto standard output, as the module keeps the data: no destination
+    # for a suggested command to name.
+    status, stdout, stderr = run_program(RIFFPEEL, source, "-")
+    reasons, riffpeel_warnings = riffpeel_lines(stderr, source)
     if data is None:
         assert status != 0
         with pytest.raises(pcmz.WavError) as raised:
             pcmz.read_wav(source)
         message = str(raised.value)
         assert isinstance(raised.value, ValueError)
-        if b"has no data chunk" in stdout:
-            assert message == f"{source} has no data chunk" and raised.value.reason == "no data chunk"
-        else:
-            # riffpeel's reason line, word for word.
-            reason = stderr.decode().splitlines()[0]
-            assert reason == f"riffpeel: in.wav: {raised.value.reason}"
-            assert message == f"{source} is not a WAV file: {raised.value.reason}"
+        # riffpeel's reason line, word for word.
+        assert reasons == [raised.value.reason]
+        what = "has no data chunk" if b"has no data chunk" in stderr else "is not a WAV file"
+        assert message == f"{source} {what}: {raised.value.reason}"
         return
     assert status == 0, (stdout, stderr)
-    assert (tmp_path / "out.raw").read_bytes() == data
-    wav = pcmz.read_wav(source)
+    assert stdout == data
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        wav = pcmz.read_wav(source)
     assert wav.data == data
+    assert [str(warning.message) for warning in caught] == riffpeel_warnings
+    assert all(warning.category is pcmz.WavWarning for warning in caught)
     # A pipe, a few bytes at a time, gives the same.
-    assert pcmz.read_wav(Trickle(file)).data == data
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pcmz.WavWarning)
+        assert pcmz.read_wav(Trickle(file)).data == data
+
+
+def test_audio_past_the_declared_size_is_left_with_riffpeels_warning(tmp_path):
+    source = tmp_path / "long.wav"
+    source.write_bytes(wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk_declaring(b"data", 2000, bytes(range(250)) * 32)))
+    status, stdout, stderr = run_program(RIFFPEEL, source, "-")
+    assert status == 0 and len(stdout) == 2000
+    with pytest.warns(pcmz.WavWarning) as caught:
+        wav = pcmz.read_wav(source)
+    assert wav.data == stdout
+    assert [str(warning.message) for warning in caught] == riffpeel_lines(stderr, source)[1]
+    assert str(caught[0].message) == (f"{source}: 6000 more bytes follow the 2000 that its data chunk declares, and "
+                                      "they are not chunks: they look like audio. Only the declared bytes are copied; "
+                                      f"all of them, from the data chunk's start to the file's end: tail -c +45 {source}")
+    assert issubclass(pcmz.WavWarning, UserWarning)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", pcmz.WavWarning)
+        with pytest.raises(pcmz.WavWarning):
+            pcmz.read_wav(source)
+
+
+def test_sox_stream_past_2_gib_keeps_the_audio_after_the_placeholder(tmp_path):
+    # A sparse file: sox's placeholder size and a megabyte of audio past it,
+    # the way sox streams more than 2 GiB to a pipe.
+    placeholder = 0x7FFFF000
+    tail = bytes(range(256)) * 4096
+    source = tmp_path / "stream.wav"
+    with open(source, "wb") as file:
+        file.write(streamed(placeholder, b""))
+        file.seek(placeholder, os.SEEK_CUR)
+        file.write(tail)
+    status, stdout, stderr = run_program(RIFFPEEL, source, tmp_path / "out.raw")
+    assert status == 0, (stdout, stderr)
+    copied = (tmp_path / "out.raw").stat().st_size
+    assert copied == placeholder + len(tail)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        data = pcmz.read_wav(source).data
+    assert len(data) == copied
+    with open(tmp_path / "out.raw", "rb") as out:
+        out.seek(placeholder - 4096)
+        assert data[placeholder - 4096:] == out.read()
+    del data
 
 
 class Trickle(io.RawIOBase):
@@ -150,13 +214,14 @@ class Trickle(io.RawIOBase):
 
 
 def test_fmt_fields_and_samples():
-    samples = np.array([0, 1, -1, 32767, -32768], dtype=np.int16)
+    samples = np.array([0, 1, -1, 32767, -32768, 5], dtype=np.int16)
     wav = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", fmt_body(1, 2, 44100, 16)),
                                             chunk(b"data", samples.astype("<i2").tobytes()))))
     assert (wav.format, wav.format_name, wav.channels, wav.rate, wav.bits) == (1, "16-bit PCM", 2, 44100, 16)
-    np.testing.assert_array_equal(wav.samples, samples)
+    # One column a channel.
+    np.testing.assert_array_equal(wav.samples, samples.reshape(3, 2))
     assert wav.samples.dtype == np.int16
-    assert repr(wav) == "<pcmz.WavData: 16-bit PCM, 2 channels, 44100 Hz, 10 bytes>"
+    assert repr(wav) == "<pcmz.WavData: 16-bit PCM, 2 channels, 44100 Hz, 12 bytes>"
 
 
 @pytest.mark.parametrize("fmt, words", [
@@ -191,3 +256,77 @@ def test_a_wav_file_from_a_pipe(tmp_path):
         wav = pcmz.read_wav(reader)
         thread.join()
     np.testing.assert_array_equal(wav.samples, samples)
+
+
+def sox_and_ffprobe_see(path):
+    """The rate, channels and frames (samples of each channel) that sox and ffprobe read in a file."""
+    sox = [subprocess.run(["soxi", option, str(path)], capture_output=True, check=True, text=True).stdout
+           for option in ("-r", "-c", "-s")]
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,duration_ts",
+                            "-of", "csv=p=0", str(path)], capture_output=True, check=True, text=True)
+    return tuple(int(word) for word in sox), tuple(int(word) for word in probe.stdout.strip().split(","))
+
+
+@pytest.mark.parametrize("riff_most", [None, 0], ids=["RIFF", "RF64"])
+@pytest.mark.parametrize("shape", [(3001,), (3001, 2), (1000, 6)], ids=["mono", "stereo", "6 channels"])
+def test_write_wav_is_read_by_riffpeel_sox_and_ffmpeg(tmp_path, shape, riff_most):
+    samples = np.resize(np.arange(-32768, 32768, 37, dtype=np.int16), shape)
+    path = tmp_path / "out.wav"
+    if riff_most is None:
+        pcmz.write_wav(path, samples, 22050)
+    else:
+        # Past the most a RIFF file holds, here every size: RF64.
+        pcmz._pcmz._write_wav_within(path, samples, 22050, riff_data_at_most=riff_most)
+    header = path.read_bytes()[:4]
+    assert header == (b"RIFF" if riff_most is None else b"RF64")
+    status, stdout, stderr = run_program(RIFFPEEL, path, "-")
+    assert (status, stdout) == (0, samples.astype("<i2").tobytes()), stderr
+    channels = 1 if len(shape) == 1 else shape[1]
+    frames = shape[0]
+    assert sox_and_ffprobe_see(path) == ((22050, channels, frames), (22050, channels, frames))
+    wav = pcmz.read_wav(path)
+    assert (wav.rate, wav.channels, wav.bits, wav.frames) == (22050, channels, 16, frames)
+    np.testing.assert_array_equal(wav.samples, samples)
+
+
+def test_write_wav_of_riff_is_the_header_pythons_wave_writes(tmp_path):
+    samples = np.arange(-500, 500, dtype=np.int16).reshape(-1, 2)
+    with wave.open(str(tmp_path / "wave.wav"), "wb") as file:
+        file.setnchannels(2)
+        file.setsampwidth(2)
+        file.setframerate(48000)
+        file.writeframes(samples.astype("<i2").tobytes())
+    out = io.BytesIO()
+    pcmz.write_wav(out, samples, 48000)
+    assert out.getvalue() == (tmp_path / "wave.wav").read_bytes()
+
+
+@pytest.mark.parametrize("samples, rate, error, words", [
+    (np.zeros((2, 2, 2), np.int16), 8000, ValueError, "given shape (2, 2, 2)"),
+    (np.zeros((4, 0), np.int16), 8000, ValueError, "of 1 to 32767 channels"),
+    (np.zeros(4, np.int16), 0, ValueError, "rate must be an int from 1 to 2147483647 for 1 channel; given 0"),
+    (np.zeros(4, np.int16), "8000", ValueError, "given '8000'"),
+    (np.zeros(4, np.float32), 8000, TypeError, "samples must hold int16 samples"),
+], ids=["3-D", "no channels", "rate 0", "rate a str", "float"])
+def test_write_wav_refuses(tmp_path, samples, rate, error, words):
+    with pytest.raises(error, match=re.escape(words)):
+        pcmz.write_wav(tmp_path / "out.wav", samples, rate)
+    assert not (tmp_path / "out.wav").exists()
+
+
+def test_wav_data_frames_samples_once_and_pickled():
+    stereo = np.arange(12, dtype=np.int16).reshape(6, 2)
+    out = io.BytesIO()
+    pcmz.write_wav(out, stereo, 8000)
+    wav = pcmz.read_wav(io.BytesIO(out.getvalue()))
+    assert wav.frames == 6 and wav.samples.shape == (6, 2)
+    assert wav.samples is wav.samples and not wav.samples.flags.writeable
+    again = pickle.loads(pickle.dumps(wav))
+    assert (again.data, repr(again), again.frames) == (wav.data, repr(wav), 6)
+    np.testing.assert_array_equal(again.samples, stereo)
+    # A frame cut short.
+    cut = pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"fmt ", fmt_body(1, 2, 8000, 16)), chunk(b"data", bytes(6)))))
+    assert cut.frames == 1
+    with pytest.raises(ValueError, match="ends inside a frame: 3 samples"):
+        cut.samples
+    assert pcmz.read_wav(io.BytesIO(wav_file(b"RIFF", chunk(b"data", FOUR)))).frames is None

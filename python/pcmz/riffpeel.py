@@ -1,0 +1,16 @@
+# SPDX-License-Identifier: MIT
+"""python -m pcmz.riffpeel ARGS: the riffpeel program itself, run on ARGS in
+this process; its messages, files and exit status are the program's."""
+
+import sys
+
+from ._pcmz import _run_riffpeel
+
+
+def main():
+    """The riffpeel command of the package: its status is the program's."""
+    return _run_riffpeel(sys.argv[1:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
