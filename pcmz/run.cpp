@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "io/file_kind.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/pass_reasons.h"
 #include "platform/messages.h"
@@ -101,9 +102,9 @@ struct Conversion {
     platform::RunPaths paths;
     OwnedPassBuffers buffers;
     PassResult result;
-    // For a source that is a stream: this run as a step of a pipeline, for
-    // the container warning.
-    std::string pipeline_step;
+    // A source that a command of its own could not read again: the container
+    // warning shows this run as a step of a pipeline instead.
+    bool source_is_stream = false;
 
     bool allocate()
     {
@@ -120,9 +121,7 @@ struct Conversion {
     platform::PassEnd pass(const platform::OwnedFile& source, const platform::OwnedFile& /*destination*/,
                            platform::FileSource& source_bytes, platform::FileSink& destination_bytes)
     {
-        if (reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)) {
-            pipeline_step = pcmz::pipeline_step(mode, paths.destination);
-        }
+        source_is_stream = reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular);
         result = run_pass(mode, source_bytes, destination_bytes, *buffers);
         return {source_end_of(result.status), result.write_failed};
     }
@@ -134,10 +133,23 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
 {
     const platform::RunPaths& paths = conversion.paths;
     const PassResult& result = conversion.result;
-    platform::print_warning(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
+    const auto warn = [&messages](const char* text) { platform::print_warning(messages, text); };
+    const auto say_of_source = [&messages, &paths](const char* text) {
+        platform::print_reason_format(messages, "%s: %s", paths.source, text);
+    };
+    if (io::file_kind_name(result.container) != nullptr) {
+        platform::print_built(
+            [&conversion, &paths, &result] {
+                const std::string step =
+                    conversion.source_is_stream ? pipeline_step(conversion.mode, paths.destination) : std::string();
+                return container_warning(paths.source, result, step);
+            },
+            "the source is a container file, not raw samples; its bytes are converted as they are, header included",
+            warn);
+    }
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
         platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
-        platform::print_reason_format(messages, "%s: %s", paths.source, bad_text_reason(result).c_str());
+        platform::print_built([&result] { return bad_text_reason(result); }, "bad text", say_of_source);
     } else if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::half_sample) {
         platform::print_message(messages, "File(%s) Ends In Half A Sample: Last Byte Not Converted.\n", paths.source);
         platform::print_reason_format(messages, "%s: an odd number of bytes: the last one is half of a 16-bit sample",

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
+#include <string>
 
 #include "platform/file_identity.h"
 
@@ -58,6 +60,22 @@ template <typename... Values> void print_reason_format(const Messages& messages,
 // name nor a line end: "program: warning: " before it; nothing is printed
 // for an empty text.
 void print_warning(const Messages& messages, const char* warning);
+
+// The reason and warning texts are built with the standard library's
+// strings, which throw where memory has run out, after the files are open
+// and whatever the pass has done. `print` is handed the text `build` makes,
+// or `shortened`, a fixed text of the caller's where it cannot be made, so
+// that a line that cannot be formatted is shortened and never ends the run:
+// the one exception the programs catch, since none of their own is thrown.
+template <typename Build, typename Print> void print_built(Build build, const char* shortened, Print print)
+{
+    try {
+        const std::string text = build();
+        print(text.c_str());
+    } catch (const std::bad_alloc&) {
+        print(shortened);
+    }
+}
 
 // The reason line for a destination refused as the source.
 void print_overlap_reason(const Messages& messages, const RunPaths& paths, SourceOverlap overlap);

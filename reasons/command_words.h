@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace reasons {
 
@@ -50,7 +51,7 @@ namespace reasons {
 // standard input, a name of a descriptor or a device, or anything but a
 // regular file (a pipe, a FIFO). Such a source is converted by a step of the
 // pipeline it comes through, not by a command of its own.
-[[nodiscard]] inline bool reads_as_stream(const std::string& path, bool regular_file)
+[[nodiscard]] inline bool reads_as_stream(std::string_view path, bool regular_file)
 {
     return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
 }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "reasons/command_words.h"
 #include "platform/kernel_copy.h"
 #include "platform/messages.h"
 #include "platform/run_skeleton.h"
@@ -43,10 +42,19 @@ platform::SourceEnd source_end_of(WavStatus status)
     return platform::SourceEnd::clean;
 }
 
-// A reason of the reason lines, after the source's path.
-void print_source_reason(const platform::Messages& messages, const char* path, const std::string& reason)
+// A reason of the reason lines, after the source's path; `shortened` where
+// memory is too short to build it.
+template <typename Build>
+void print_source_reason(const platform::Messages& messages, const char* path, Build reason, const char* shortened)
 {
-    platform::print_reason_format(messages, "%s: %s", path, reason.c_str());
+    platform::print_built(reason, shortened,
+                          [&](const char* text) { platform::print_reason_format(messages, "%s: %s", path, text); });
+}
+
+template <typename Build>
+void print_built_warning(const platform::Messages& messages, Build warning, const char* shortened)
+{
+    platform::print_built(warning, shortened, [&](const char* text) { platform::print_warning(messages, text); });
 }
 
 // riffpeel's steps of the run skeleton: the walk to the data chunk before
@@ -88,8 +96,12 @@ struct Peel {
         const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
         const CopyResult copied =
             copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
-        platform::print_warning(messages, format_warning(names, location).c_str());
-        platform::print_warning(messages, left_over_warning(names, location, copied).c_str());
+        print_built_warning(
+            messages, [&] { return format_warning(names, location); },
+            "its data is not 16-bit PCM; its bytes are copied as they are");
+        print_built_warning(
+            messages, [&] { return left_over_warning(names, location, copied); },
+            "more bytes follow the data than its size says; they were not copied");
         const platform::SourceEnd end =
             copied.status == CopyStatus::read_error ? platform::SourceEnd::read_error : platform::SourceEnd::clean;
         return {end, copied.write_failed};
@@ -104,10 +116,12 @@ ExitStatus report(const Peel& peel, const platform::FilesOutcome& files)
     const platform::RunPaths& paths = peel.paths;
     if (files.source == platform::SourceEnd::faulted && peel.location.status == WavStatus::not_wav) {
         platform::print_message(messages, "The source file %s is not a WAV file\n", paths.source);
-        print_source_reason(messages, paths.source, not_wav_reason(peel.location));
+        print_source_reason(
+            messages, paths.source, [&peel] { return not_wav_reason(peel.location); }, "it is not a WAV file");
     } else if (files.source == platform::SourceEnd::faulted && peel.location.status == WavStatus::no_data_chunk) {
         platform::print_message(messages, "The source file %s has no data chunk\n", paths.source);
-        print_source_reason(messages, paths.source, no_data_reason(peel.location));
+        print_source_reason(
+            messages, paths.source, [&peel] { return no_data_reason(peel.location); }, "it has no data chunk");
     }
     return platform::report_files(messages, file_messages, paths, files);
 }

@@ -13,6 +13,11 @@
 //   FAULT_WRITE_LOG a file to note each write in, a line "offset size" of
 //                where the descriptor stood and what the call asked for
 //                (offset -1 where the descriptor has none)
+//   FAULT_CALL=malloc fails allocations (malloc, calloc, realloc, and so
+//                operator new) with ENOMEM, counted over the whole process
+//                from its start; FAULT_STRUCK names a file that is created
+//                when the first one fails, so that a sweep over FAULT_SKIP
+//                knows where a run's allocations end
 //   FAULT_NONBLOCK 0, 1 or both with a comma: standard input or output
 //                made non-blocking as the program starts, as a parent
 //                process may leave them
@@ -264,6 +269,53 @@ int open(const char* path, int flags, ...)
         va_end(arguments);
     }
     return open_next("open", path, flags, mode);
+}
+
+// The C library's allocator under its own names, which the interposed
+// ones call: dlsym may allocate, and so cannot be asked for them.
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* memory, size_t size);
+}
+
+namespace {
+
+// True when this allocation is to fail; the first that does is marked.
+bool allocation_fails()
+{
+    if (!strikes("malloc")) {
+        return false;
+    }
+    static bool marked = false;
+    const char* path = std::getenv("FAULT_STRUCK");
+    if (!marked && path != nullptr) {
+        marked = true;
+        const int made = next<int (*)(const char*, int, ...)>("open")(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            static_cast<void>(next<int (*)(int)>("close")(made));
+        }
+    }
+    errno = ENOMEM;
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+void* malloc(size_t size)
+{
+    return allocation_fails() ? nullptr : __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size)
+{
+    return allocation_fails() ? nullptr : __libc_calloc(count, size);
+}
+
+void* realloc(void* memory, size_t size)
+{
+    return allocation_fails() ? nullptr : __libc_realloc(memory, size);
 }
 
 // The C library's own declaration names the parameters otherwise.

@@ -720,11 +720,12 @@ TEST_F(Streams, LiveSourcesReachAPipeAsTheyCome)
         const ProgramRun file_run = shell(c.from_file);
         const std::string expected = read_file(dir / "expected");
         ASSERT_FALSE(expected.empty()) << c.from_file;
-        const ProgramRun run = shell("/usr/bin/python3 live.py " + c.kind + " " + c.feed + " " +
-                                     quote_argument(c.command + " 2> /dev/null | cat > out") + " " +
-                                     std::to_string(expected.size()));
+        const ProgramRun run =
+            shell("/usr/bin/python3 live.py " + c.kind + " " + c.feed + " " +
+                  quote_argument(c.command + " 2> /dev/null | cat > out") + " " + std::to_string(expected.size()));
         EXPECT_EQ(run.output, std::to_string(expected.size()) + "\n" + std::to_string(file_run.status) + "\n")
-            << c.kind << ": " << c.command << "\n" << run.errors;
+            << c.kind << ": " << c.command << "\n"
+            << run.errors;
         EXPECT_TRUE(read_file(dir / "out") == expected) << c.kind << ": " << c.command;
     }
 }
@@ -902,6 +903,68 @@ TEST_F(Streams, ClosedStandardDescriptors)
 // up from where the program cannot even start to where it runs; a limit
 // counts once the program's usage text, which needs no buffers, is printed
 // there and one step below, so that what fails is the run, not the start.
+// Memory that runs out at any allocation of a run, as on a busy machine
+// with overcommit off: each allocation of a clean run and of each failing
+// one is made to fail in turn, and the run ends as documented every time,
+// never by an abort. The buffers failing is a write error with the
+// destination as it was; a reason or warning that cannot be formatted
+// afterwards is shortened and changes nothing else.
+TEST_F(Streams, AnAllocationThatFailsNeverEndsARunByAnAbort)
+{
+    std::string big;
+    for (unsigned i = 0; big.size() < 3 * (std::size_t{1} << 20U); ++i) {
+        big.push_back(static_cast<char>(i * 2654435761U >> 24U));
+    }
+    write_file(dir / "big.raw", big);
+    write_file(dir / "bad.txt", "0001\n0002\nZZ\n");
+    write_file(dir / "not.wav", "not a WAV file at all, just text\n");
+    write_file(dir / "nodata.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16))}));
+    write_file(dir / "float.wav", wav_file("RIFF", {chunk("fmt ", fmt_body(3, 1, 8000, 32)), chunk("data", samples)}));
+    write_file(dir / "more.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", samples)}) + big);
+    const std::string commands[] = {
+        pcmz({"e", "b", "big.raw", "t", "out"}),
+        pcmz({"d", "t", "bad.txt", "b", "out"}),
+        pcmz({"e", "b", "-", "b", "out"}) + " < in.wav",
+        pcmz({"e", "b", "in.wav", "b", "out"}),
+        riffpeel({"in.wav", "out"}),
+        riffpeel({"not.wav", "out"}),
+        riffpeel({"nodata.wav", "out"}),
+        riffpeel({"float.wav", "out"}),
+        riffpeel({"more.wav", "out"}),
+    };
+    // The Nth allocation of the process fails, the ones before and after it
+    // do not.
+    const auto failing_allocation = [](int n, const std::string& command) {
+        return "rm -f struck; printf keep > out; FAULT_STRUCK=struck " +
+               with_fault("malloc", ENOMEM, n, 1 << 30, command);
+    };
+    for (const std::string& command : commands) {
+        const ProgramRun clean = shell(failing_allocation(1 << 30, command));
+        if (fs::exists(dir / "struck") || clean.status >= 128) {
+            GTEST_SKIP() << "allocations are a sanitizer's or valgrind's here";
+        }
+        const std::string clean_output = read_file(dir / "out");
+        int n = 0;
+        for (;; ++n) {
+            const ProgramRun run = shell(failing_allocation(n, command));
+            if (!fs::exists(dir / "struck")) {
+                break;
+            }
+            const std::string at = command + ", allocation " + std::to_string(n);
+            EXPECT_TRUE(run.status == clean.status || run.status == 5) << at << ": status " << run.status;
+            EXPECT_EQ(run.errors.find("terminate"), std::string::npos) << at << "\n" << run.errors;
+            const std::string output = read_file(dir / "out");
+            if (run.status == clean.status) {
+                EXPECT_TRUE(output == clean_output) << at;
+            } else {
+                EXPECT_NE(run.errors.find("Cannot allocate memory"), std::string::npos) << at << "\n" << run.errors;
+                EXPECT_TRUE(output == "keep" || clean_output.rfind(output, 0) == 0) << at;
+            }
+        }
+        EXPECT_GT(n, 0) << command;
+    }
+}
+
 TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
 {
     const struct {
