@@ -156,21 +156,19 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
 #ifdef PCMZ_DECODE_BY_RULE
 
 /* Row 2k has base -2^(15-k) and row 2k+1 base 2^(14-k), both a step size of
-   2^(10-k); rows 0xE and 0xF, the pair k = 7, have bases 0 and -128 instead.
-   The base has no bit where the step times the low nibble has one. */
+   2^(10-k): the sample is (d - 32) or (d + 16) times the step size, d the
+   low nibble. Rows 0xE and 0xF, the pair k = 7, have bases 0 and -128 in
+   place of -256 and 128: d and d - 16 times 8. */
 PCMZ_INLINE int16_t decode(uint8_t code)
 {
     const unsigned row = (unsigned)code >> 4;
     const unsigned pair = row >> 1;
-    uint16_t base;
+    const unsigned positive = row & 1u;
+    unsigned steps = (code & 0x0Fu) + (positive != 0 ? 16u : 0u - 32u);
     if (pair == 7u) {
-        base = (row & 1u) != 0 ? 0xFF80u : 0u;
-    } else if ((row & 1u) != 0) {
-        base = (uint16_t)(0x4000u >> pair);
-    } else {
-        base = (uint16_t)(0xFFFFu << (15u - pair));
+        steps += positive != 0 ? 0u - 32u : 32u;
     }
-    return (int16_t)(base | (uint16_t)((code & 0x0Fu) << (10u - pair)));
+    return (int16_t)(uint16_t)(steps << (10u - pair));
 }
 
 #else
@@ -220,16 +218,26 @@ int16_t pcmz_decode_code(uint8_t code)
     return decode(code);
 }
 
+/* Built for size (-Os), the block loops call the single-value functions, so
+   that each is there once; otherwise each loop has its own copy inline. */
+#if defined(__OPTIMIZE_SIZE__)
+#define PCMZ_ENCODE_ONE pcmz_encode_sample
+#define PCMZ_DECODE_ONE pcmz_decode_code
+#else
+#define PCMZ_ENCODE_ONE encode
+#define PCMZ_DECODE_ONE decode
+#endif
+
 void PCMZ_ENCODE_SAMPLES_NAME(const int16_t* restrict samples, uint8_t* restrict codes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        codes[i] = encode(samples[i]);
+        codes[i] = PCMZ_ENCODE_ONE(samples[i]);
     }
 }
 
 void PCMZ_DECODE_CODES_NAME(const uint8_t* restrict codes, int16_t* restrict samples, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
-        samples[i] = decode(codes[i]);
+        samples[i] = PCMZ_DECODE_ONE(codes[i]);
     }
 }

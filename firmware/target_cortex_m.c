@@ -15,8 +15,13 @@ int main(void);
 
 void reset(void);
 
-__attribute__((section(".vectors"), used)) static void (*const vectors[2])(void) = {
-    (void (*)(void))&__stack_top, reset};
+/* The start of the vector table: the stack's top and the reset handler. */
+struct vectors {
+    uint32_t* stack_top;
+    void (*reset)(void);
+};
+
+__attribute__((section(".vectors"), used)) static const struct vectors vectors = {&__stack_top, reset};
 
 void reset(void)
 {
