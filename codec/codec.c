@@ -39,7 +39,7 @@
 #endif
 
 #ifndef PCMZ_SEGMENT_BY_CLZ
-#if defined(__GNUC__) && __SIZEOF_INT__ == 4 && (defined(__ARM_FEATURE_CLZ) || defined(__riscv_zbb)) &&              \
+#if defined(__GNUC__) && __SIZEOF_INT__ == 4 && (defined(__ARM_FEATURE_CLZ) || defined(__riscv_zbb)) &&                \
     !defined(__x86_64__) && !defined(__i386__)
 #define PCMZ_SEGMENT_BY_CLZ 1
 #else
@@ -125,8 +125,8 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
     const pcmz_word word_4 = biased < 0x0800u ? (pcmz_word)(biased << 4) : biased;
     const pcmz_word word_2 = word_4 < 0x2000u ? (pcmz_word)(word_4 << 2) : word_4;
     const pcmz_word word = word_2 < 0x4000u ? (pcmz_word)(word_2 << 1) : word_2;
-    const pcmz_word shifts = (pcmz_word)((biased < 0x0800u ? 4u : 0u) + (word_4 < 0x2000u ? 2u : 0u) +
-                                         (word_2 < 0x4000u ? 1u : 0u));
+    const pcmz_word shifts =
+        (pcmz_word)((biased < 0x0800u ? 4u : 0u) + (word_4 < 0x2000u ? 2u : 0u) + (word_2 < 0x4000u ? 1u : 0u));
     const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
 #else
     /* The same shifts, each test a branch. */

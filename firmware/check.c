@@ -121,8 +121,9 @@ static int check_every_code(void)
     return table_digest == rule_digest && table_digest == single_digest;
 }
 
-static const int16_t edge_samples[] = {0,   -1,   3,     -8,     4,     -9,     100,    -100,   123,    -120,   124,
-                                       -121, 1000, -1000, 12345, -12345, 32635, -32632, 32636, -32633, 32767, -32767 - 1};
+static const int16_t edge_samples[] = {0,     -1,     3,     -8,     4,     -9,        100,   -100,
+                                       123,   -120,   124,   -121,   1000,  -1000,     12345, -12345,
+                                       32635, -32632, 32636, -32633, 32767, -32767 - 1};
 static const uint8_t edge_codes[] = {0x00, 0x0F, 0x10, 0x1F, 0x38, 0x27, 0xE2, 0xF2,
                                      0x91, 0x8E, 0xD0, 0xCF, 0xE0, 0xEF, 0xF0, 0xFF};
 

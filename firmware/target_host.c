@@ -5,9 +5,7 @@
 
 #include "target.h"
 
-void target_start(void)
-{
-}
+void target_start(void) {}
 
 void target_write(const char* text)
 {

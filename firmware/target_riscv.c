@@ -30,9 +30,7 @@ void begin(void)
 #define UART_LINE_STATUS (*(volatile uint8_t*)0x10000005u)
 #define TEST_DEVICE (*(volatile uint32_t*)0x00100000u)
 
-void target_start(void)
-{
-}
+void target_start(void) {}
 
 void target_write(const char* text)
 {
