@@ -13,12 +13,17 @@
      PCMZ_DECODE_BY_RULE       decode by the sixteen-row rule, a base and a
                                shift per row, in place of the 512-byte table
                                (smaller, a few instructions a code slower)
+     PCMZ_VECTOR_LOOPS         1: every choice of the encoder a select, so
+                               that the compiler vectorises the block loop; 0:
+                               branches, cheaper without a vector unit. The
+                               default is 0 on Arm (32-bit), RISC-V and AVR, 1
+                               elsewhere (x86, 64-bit Arm)
      PCMZ_SEGMENT_BY_CLZ       1: find the segment with __builtin_clz; 0: by
-                               normalising shifts. The default is 1 where the
-                               processor has a count-leading-zeros instruction
-                               (Arm from v5 and v7-M, RISC-V with Zbb), 0
-                               elsewhere (Cortex-M0, RV32IMC, AVR, and x86,
-                               where the shifts vectorise and clz does not)
+                               normalising shifts. The default is 1 on a
+                               microcontroller with a count-leading-zeros
+                               instruction (Cortex-M3, M4, M7, RISC-V with
+                               Zbb), 0 elsewhere (Cortex-M0, RV32IMC, AVR, and
+                               the desktop, where the shifts vectorise)
      PCMZ_ENCODE_SAMPLES_NAME  the names under which the two block functions
      PCMZ_DECODE_CODES_NAME    are defined, for a library whose public ones
                                pick a processor-specific build (the desktop
@@ -38,9 +43,21 @@
 #define PCMZ_DECODE_CODES_NAME pcmz_decode_codes
 #endif
 
+/* On a microcontroller a branch costs least where the encoder's paths part;
+   where the block loop vectorises (the desktop's processors) every choice
+   is a select, which a vector unit makes for every lane and a branch would
+   stop. */
+#ifndef PCMZ_VECTOR_LOOPS
+#if defined(__arm__) || defined(__riscv) || defined(__AVR__)
+#define PCMZ_VECTOR_LOOPS 0
+#else
+#define PCMZ_VECTOR_LOOPS 1
+#endif
+#endif
+
 #ifndef PCMZ_SEGMENT_BY_CLZ
-#if defined(__GNUC__) && __SIZEOF_INT__ == 4 && (defined(__ARM_FEATURE_CLZ) || defined(__riscv_zbb)) &&                \
-    !defined(__x86_64__) && !defined(__i386__)
+#if !PCMZ_VECTOR_LOOPS && defined(__GNUC__) && __SIZEOF_INT__ == 4 &&                                                  \
+    (defined(__ARM_FEATURE_CLZ) || defined(__riscv_zbb))
 #define PCMZ_SEGMENT_BY_CLZ 1
 #else
 #define PCMZ_SEGMENT_BY_CLZ 0
@@ -62,18 +79,6 @@ typedef uint16_t pcmz_word;
 #define PCMZ_INLINE static inline __attribute__((__always_inline__))
 #else
 #define PCMZ_INLINE static inline
-#endif
-
-/* On a microcontroller a branch costs least where the encoder's paths part;
-   where the block loop vectorises (the desktop's processors) every choice
-   is a select, which a vector unit makes for every lane and a branch would
-   stop. */
-#ifndef PCMZ_VECTOR_LOOPS
-#if defined(__arm__) || defined(__riscv) || defined(__AVR__)
-#define PCMZ_VECTOR_LOOPS 0
-#else
-#define PCMZ_VECTOR_LOOPS 1
-#endif
 #endif
 
 /* Segment 0 is the encoder's rare case. */
@@ -228,6 +233,15 @@ int16_t pcmz_decode_code(uint8_t code)
 #define PCMZ_DECODE_ONE decode
 #endif
 
+/* A microcontroller's decode loop, unrolled four times, spends less than an
+   instruction a code on counting; a vector unit's is unrolled by its lanes. */
+#if !PCMZ_VECTOR_LOOPS && !defined(PCMZ_DECODE_BY_RULE) && !defined(__OPTIMIZE_SIZE__) && defined(__GNUC__) &&         \
+    __GNUC__ >= 8 && !defined(__clang__)
+#define PCMZ_UNROLL_DECODE _Pragma("GCC unroll 4")
+#else
+#define PCMZ_UNROLL_DECODE
+#endif
+
 void PCMZ_ENCODE_SAMPLES_NAME(const int16_t* restrict samples, uint8_t* restrict codes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
@@ -237,6 +251,7 @@ void PCMZ_ENCODE_SAMPLES_NAME(const int16_t* restrict samples, uint8_t* restrict
 
 void PCMZ_DECODE_CODES_NAME(const uint8_t* restrict codes, int16_t* restrict samples, size_t count)
 {
+    PCMZ_UNROLL_DECODE
     for (size_t i = 0; i < count; ++i) {
         samples[i] = PCMZ_DECODE_ONE(codes[i]);
     }
