@@ -117,7 +117,11 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
 {
     const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
     const pcmz_word unclipped = (pcmz_word)(((pcmz_word)sample ^ negative) + 132u - (pcmz_word)(negative << 2));
+#if PCMZ_VECTOR_LOOPS
+    const pcmz_word biased = (int16_t)unclipped < 0 ? 0x7FFFu : unclipped;
+#else
     const pcmz_word biased = unclipped > 0x7FFFu ? 0x7FFFu : unclipped;
+#endif
 #if PCMZ_SEGMENT_BY_CLZ
     /* At bit 31 the leading one is as many places from the top as there are
        shifts to normalise it at bit 14. */
@@ -127,11 +131,14 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
 #elif PCMZ_VECTOR_LOOPS
     /* The normalising shifts, four, two and one at a time (at most three
        tests in place of seven), each a select. */
-    const pcmz_word word_4 = biased < 0x0800u ? (pcmz_word)(biased << 4) : biased;
-    const pcmz_word word_2 = word_4 < 0x2000u ? (pcmz_word)(word_4 << 2) : word_4;
-    const pcmz_word word = word_2 < 0x4000u ? (pcmz_word)(word_2 << 1) : word_2;
+    /* Signed compares, the kind a vector unit has: below 0x8000 their order
+       is the unsigned one. */
+    const int16_t word_0 = (int16_t)biased;
+    const int16_t word_4 = word_0 < 0x0800 ? (int16_t)(word_0 << 4) : word_0;
+    const int16_t word_2 = word_4 < 0x2000 ? (int16_t)(word_4 << 2) : word_4;
+    const pcmz_word word = (pcmz_word)(word_2 < 0x4000 ? (int16_t)(word_2 << 1) : word_2);
     const pcmz_word shifts =
-        (pcmz_word)((biased < 0x0800u ? 4u : 0u) + (word_4 < 0x2000u ? 2u : 0u) + (word_2 < 0x4000u ? 1u : 0u));
+        (pcmz_word)((word_0 < 0x0800 ? 4 : 0) | (word_4 < 0x2000 ? 2 : 0) | (word_2 < 0x4000 ? 1 : 0));
     const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
 #else
     /* The same shifts, each test a branch. */
