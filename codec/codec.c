@@ -101,8 +101,9 @@ typedef uint16_t pcmz_word;
 /* One sample to its code.
 
    The biased magnitude, 4 |x| + 132 with x the sample shifted right by two,
-   is taken here at the sample's own scale: s + 132 for s >= 0, ~s + 136 for
-   s < 0 (that is 135 - s, the magnitude rounded up to a multiple of four).
+   is taken here at the sample's own scale: s + 132 for s >= 0, 135 - s for
+   s < 0 (the magnitude rounded up to a multiple of four), both of them
+   ((s - 2) XOR the sign's mask) + 134, two instructions and the mask.
    It differs from 4 |x| + 132 only in its two lowest bits, which neither the
    segment (the leading one, bit 7 or above) nor the step (the four bits
    below it, bit 3 or above) reads. Past the clip levels it reaches bit 15;
@@ -116,9 +117,14 @@ typedef uint16_t pcmz_word;
 PCMZ_INLINE uint8_t encode(int16_t sample)
 {
     const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
-    const pcmz_word unclipped = (pcmz_word)(((pcmz_word)sample ^ negative) + 132u - (pcmz_word)(negative << 2));
+    const pcmz_word unclipped = (pcmz_word)((((pcmz_word)sample - 2u) ^ negative) + 134u);
 #if PCMZ_VECTOR_LOOPS
     const pcmz_word biased = (int16_t)unclipped < 0 ? 0x7FFFu : unclipped;
+#elif defined(__ARM_FEATURE_SAT) && defined(__GNUC__)
+    /* Arm's usat clamps to 15 bits in one instruction, which GCC does not
+       find for this clamp by itself. */
+    pcmz_word biased;
+    __asm__("usat %0, #15, %1" : "=r"(biased) : "r"(unclipped));
 #else
     const pcmz_word biased = unclipped > 0x7FFFu ? 0x7FFFu : unclipped;
 #endif
@@ -159,9 +165,15 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
     const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
 #endif
     /* The mask's top bits, five and four of them: 0x1F and 0x0F for a
-       negative sample, in one shift where a register shifts for free. */
-    pcmz_word code = (pcmz_word)(((shifts << 5) | sign_and_step) ^ (pcmz_word)(negative >> (pcmz_word_bits - 5)));
-    PCMZ_RARELY_FLIP(code, shifts == 7u, (pcmz_word)(0x1Fu ^ (pcmz_word)(negative >> (pcmz_word_bits - 4))));
+       negative sample, in one shift where a register shifts for free. In a
+       32-bit register the sample's own top bits are copies of its sign. */
+#if pcmz_word_bits == 32
+    const pcmz_word sign_bits = (pcmz_word)(int32_t)sample;
+#else
+    const pcmz_word sign_bits = negative;
+#endif
+    pcmz_word code = (pcmz_word)(((shifts << 5) | sign_and_step) ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 5)));
+    PCMZ_RARELY_FLIP(code, shifts == 7u, (pcmz_word)(0x1Fu ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 4))));
     return (uint8_t)code;
 }
 
