@@ -140,9 +140,9 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
     /* Signed compares, the kind a vector unit has: below 0x8000 their order
        is the unsigned one. */
     const int16_t word_0 = (int16_t)biased;
-    const int16_t word_4 = word_0 < 0x0800 ? (int16_t)(word_0 << 4) : word_0;
-    const int16_t word_2 = word_4 < 0x2000 ? (int16_t)(word_4 << 2) : word_4;
-    const pcmz_word word = (pcmz_word)(word_2 < 0x4000 ? (int16_t)(word_2 << 1) : word_2);
+    const int16_t word_4 = (int16_t)(word_0 < 0x0800 ? word_0 << 4 : word_0);
+    const int16_t word_2 = (int16_t)(word_4 < 0x2000 ? word_4 << 2 : word_4);
+    const pcmz_word word = (pcmz_word)(word_2 < 0x4000 ? word_2 << 1 : word_2);
     const pcmz_word shifts =
         (pcmz_word)((word_0 < 0x0800 ? 4 : 0) | (word_4 < 0x2000 ? 2 : 0) | (word_2 < 0x4000 ? 1 : 0));
     const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
