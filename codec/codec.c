@@ -136,15 +136,18 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
     const pcmz_word sign_and_step = (pcmz_word)((top << shifts) >> 27);
 #elif PCMZ_VECTOR_LOOPS
     /* The normalising shifts, four, two and one at a time (at most three
-       tests in place of seven), each a select. */
-    /* Signed compares, the kind a vector unit has: below 0x8000 their order
-       is the unsigned one. */
+       tests in place of seven), each a multiply by 16, 4 or 2 where the
+       test's mask says so, which a vector unit makes in fewer steps than a
+       select. The compares are signed, the kind it has: below 0x8000 their
+       order is the unsigned one. */
     const int16_t word_0 = (int16_t)biased;
-    const int16_t word_4 = (int16_t)(word_0 < 0x0800 ? word_0 << 4 : word_0);
-    const int16_t word_2 = (int16_t)(word_4 < 0x2000 ? word_4 << 2 : word_4);
-    const pcmz_word word = (pcmz_word)(word_2 < 0x4000 ? word_2 << 1 : word_2);
-    const pcmz_word shifts =
-        (pcmz_word)((word_0 < 0x0800 ? 4 : 0) | (word_4 < 0x2000 ? 2 : 0) | (word_2 < 0x4000 ? 1 : 0));
+    const int16_t below_11 = (int16_t)(word_0 < 0x0800 ? -1 : 0);
+    const int16_t word_4 = (int16_t)(word_0 * ((below_11 & 15) + 1));
+    const int16_t below_13 = (int16_t)(word_4 < 0x2000 ? -1 : 0);
+    const int16_t word_2 = (int16_t)(word_4 * ((below_13 & 3) + 1));
+    const int16_t below_14 = (int16_t)(word_2 < 0x4000 ? -1 : 0);
+    const pcmz_word word = (pcmz_word)(word_2 + (word_2 & below_14));
+    const pcmz_word shifts = (pcmz_word)((below_11 & 4) | (below_13 & 2) | (below_14 & 1));
     const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
 #else
     /* The same shifts, each test a branch. */
