@@ -117,16 +117,23 @@ typedef uint16_t pcmz_word;
 PCMZ_INLINE uint8_t encode(int16_t sample)
 {
     const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
-    const pcmz_word unclipped = (pcmz_word)((((pcmz_word)sample - 2u) ^ negative) + 134u);
 #if PCMZ_VECTOR_LOOPS
-    const pcmz_word biased = (int16_t)unclipped < 0 ? 0x7FFFu : unclipped;
-#elif defined(__ARM_FEATURE_SAT) && defined(__GNUC__)
+    /* The clip as a signed minimum, which a vector unit has, on the
+       magnitude less one for a negative sample (0 to 32767, no overflow):
+       any magnitude of the loudest step has the clip's code. */
+    const int16_t folded = (int16_t)(sample ^ (int16_t)negative);
+    const int16_t clipped = folded < 32631 ? folded : 32631;
+    const pcmz_word biased = (pcmz_word)((pcmz_word)clipped + 132u + (negative & 4u));
+#else
+    const pcmz_word unclipped = (pcmz_word)((((pcmz_word)sample - 2u) ^ negative) + 134u);
+#if defined(__ARM_FEATURE_SAT) && defined(__GNUC__)
     /* Arm's usat clamps to 15 bits in one instruction, which GCC does not
        find for this clamp by itself. */
     pcmz_word biased;
     __asm__("usat %0, #15, %1" : "=r"(biased) : "r"(unclipped));
 #else
     const pcmz_word biased = unclipped > 0x7FFFu ? 0x7FFFu : unclipped;
+#endif
 #endif
 #if PCMZ_SEGMENT_BY_CLZ
     /* At bit 31 the leading one is as many places from the top as there are
