@@ -98,7 +98,7 @@ typedef uint16_t pcmz_word;
 #define PCMZ_RARELY_FLIP(variable, condition, flips) (variable) = (pcmz_word)((variable) ^ ((condition) ? (flips) : 0u))
 #endif
 
-/* One sample to its code.
+/* The encoder, in its parts.
 
    The biased magnitude, 4 |x| + 132 with x the sample shifted right by two,
    is taken here at the sample's own scale: s + 132 for s >= 0, 135 - s for
@@ -114,40 +114,66 @@ typedef uint16_t pcmz_word;
    bits as they stand for a positive sample outside segment 0, all five
    complemented for a negative one. Segment 0 (n = 7) reverses the sign bit
    and complements the step for both signs, which is one more exclusive or. */
-PCMZ_INLINE uint8_t encode(int16_t sample)
+/* The biased magnitude, clipped, for one value at a time. */
+PCMZ_INLINE pcmz_word biased_magnitude(int16_t sample, pcmz_word negative)
 {
-    const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
-#if PCMZ_VECTOR_LOOPS
-    /* The clip as a signed minimum, which a vector unit has, on the
-       magnitude less one for a negative sample (0 to 32767, no overflow):
-       any magnitude of the loudest step has the clip's code. */
-    const int16_t folded = (int16_t)(sample ^ (int16_t)negative);
-    const int16_t clipped = folded < 32631 ? folded : 32631;
-    const pcmz_word biased = (pcmz_word)((pcmz_word)clipped + 132u + (negative & 4u));
-#else
     const pcmz_word unclipped = (pcmz_word)((((pcmz_word)sample - 2u) ^ negative) + 134u);
-#if defined(__ARM_FEATURE_SAT) && defined(__GNUC__)
+#if defined(__ARM_FEATURE_SAT) && defined(__GNUC__) && !PCMZ_VECTOR_LOOPS
     /* Arm's usat clamps to 15 bits in one instruction, which GCC does not
        find for this clamp by itself. */
     pcmz_word biased;
     __asm__("usat %0, #15, %1" : "=r"(biased) : "r"(unclipped));
+    return biased;
 #else
-    const pcmz_word biased = unclipped > 0x7FFFu ? 0x7FFFu : unclipped;
+    return unclipped > 0x7FFFu ? 0x7FFFu : unclipped;
 #endif
+}
+
+/* The code from the normalising shifts n and bits 14..10 of the normalised
+   magnitude. The mask's top bits, five and four of them, are 0x1F and 0x0F
+   for a negative sample, in one shift where a register shifts for free; in
+   a 32-bit register the sample's own top bits are copies of its sign. */
+PCMZ_INLINE uint8_t pack(int16_t sample, pcmz_word negative, pcmz_word shifts, pcmz_word sign_and_step)
+{
+#if pcmz_word_bits == 32
+    const pcmz_word sign_bits = (pcmz_word)(int32_t)sample;
+    (void)negative;
+#else
+    const pcmz_word sign_bits = negative;
+    (void)sample;
 #endif
-#if PCMZ_SEGMENT_BY_CLZ
-    /* At bit 31 the leading one is as many places from the top as there are
-       shifts to normalise it at bit 14. */
-    const uint32_t top = (uint32_t)biased << 17;
+    pcmz_word code = (pcmz_word)(((shifts << 5) | sign_and_step) ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 5)));
+    PCMZ_RARELY_FLIP(code, shifts == 7u, (pcmz_word)(0x1Fu ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 4))));
+    return (uint8_t)code;
+}
+
+#if PCMZ_SEGMENT_BY_CLZ || (PCMZ_VECTOR_LOOPS && defined(__GNUC__) && __SIZEOF_INT__ == 4)
+#define PCMZ_HAS_ENCODE_BY_CLZ 1
+/* At bit 31 the leading one is as many places from the top as there are
+   shifts to normalise it at bit 14. */
+PCMZ_INLINE uint8_t encode_by_clz(int16_t sample)
+{
+    const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
+    const uint32_t top = (uint32_t)biased_magnitude(sample, negative) << 17;
     const pcmz_word shifts = (pcmz_word)__builtin_clz(top);
-    const pcmz_word sign_and_step = (pcmz_word)((top << shifts) >> 27);
-#elif PCMZ_VECTOR_LOOPS
-    /* The normalising shifts, four, two and one at a time (at most three
-       tests in place of seven), each a multiply by 16, 4 or 2 where the
-       test's mask says so, which a vector unit makes in fewer steps than a
-       select. The compares are signed, the kind it has: below 0x8000 their
-       order is the unsigned one. */
-    const int16_t word_0 = (int16_t)biased;
+    return pack(sample, negative, shifts, (pcmz_word)((top << shifts) >> 27));
+}
+#endif
+
+#if PCMZ_VECTOR_LOOPS
+/* For the lanes of a vector unit: the normalising shifts four, two and one
+   at a time (at most three tests in place of seven), each a multiply by 16,
+   4 or 2 where the test's mask says so, which takes fewer steps there than
+   a select; the clip a signed minimum on the magnitude less one for a
+   negative sample (0 to 32767, no overflow), any magnitude of the loudest
+   step having the clip's code. The compares are signed, the kind a vector
+   unit has: below 0x8000 their order is the unsigned one. */
+PCMZ_INLINE uint8_t encode_in_lanes(int16_t sample)
+{
+    const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
+    const int16_t folded = (int16_t)(sample ^ (int16_t)negative);
+    const int16_t clipped = folded < 32631 ? folded : 32631;
+    const int16_t word_0 = (int16_t)((pcmz_word)clipped + 132u + (negative & 4u));
     const int16_t below_11 = (int16_t)(word_0 < 0x0800 ? -1 : 0);
     const int16_t word_4 = (int16_t)(word_0 * ((below_11 & 15) + 1));
     const int16_t below_13 = (int16_t)(word_4 < 0x2000 ? -1 : 0);
@@ -155,10 +181,16 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
     const int16_t below_14 = (int16_t)(word_2 < 0x4000 ? -1 : 0);
     const pcmz_word word = (pcmz_word)(word_2 + (word_2 & below_14));
     const pcmz_word shifts = (pcmz_word)((below_11 & 4) | (below_13 & 2) | (below_14 & 1));
-    const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
-#else
-    /* The same shifts, each test a branch. */
-    pcmz_word word = biased;
+    return pack(sample, negative, shifts, (pcmz_word)(word >> 10));
+}
+#endif
+
+#if !PCMZ_SEGMENT_BY_CLZ && !PCMZ_VECTOR_LOOPS
+/* The normalising shifts four, two and one at a time, each test a branch. */
+PCMZ_INLINE uint8_t encode_by_branches(int16_t sample)
+{
+    const pcmz_word negative = sample < 0 ? (pcmz_word)~0u : 0u;
+    pcmz_word word = biased_magnitude(sample, negative);
     pcmz_word shifts = 0;
     if (word < 0x0800u) {
         word = (pcmz_word)(word << 4);
@@ -172,20 +204,27 @@ PCMZ_INLINE uint8_t encode(int16_t sample)
         word = (pcmz_word)(word << 1);
         shifts = (pcmz_word)(shifts + 1u);
     }
-    const pcmz_word sign_and_step = (pcmz_word)(word >> 10);
-#endif
-    /* The mask's top bits, five and four of them: 0x1F and 0x0F for a
-       negative sample, in one shift where a register shifts for free. In a
-       32-bit register the sample's own top bits are copies of its sign. */
-#if pcmz_word_bits == 32
-    const pcmz_word sign_bits = (pcmz_word)(int32_t)sample;
-#else
-    const pcmz_word sign_bits = negative;
-#endif
-    pcmz_word code = (pcmz_word)(((shifts << 5) | sign_and_step) ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 5)));
-    PCMZ_RARELY_FLIP(code, shifts == 7u, (pcmz_word)(0x1Fu ^ (pcmz_word)(sign_bits >> (pcmz_word_bits - 4))));
-    return (uint8_t)code;
+    return pack(sample, negative, shifts, (pcmz_word)(word >> 10));
 }
+#endif
+
+/* The block loops' encoder and the single value's: on a vector unit's
+   processor the lanes' form for the loops, and a count of leading zeros,
+   which every desktop processor has, for one value. */
+#if PCMZ_VECTOR_LOOPS
+#define PCMZ_ENCODE_IN_LOOP encode_in_lanes
+#if defined(PCMZ_HAS_ENCODE_BY_CLZ)
+#define PCMZ_ENCODE_SINGLE encode_by_clz
+#else
+#define PCMZ_ENCODE_SINGLE encode_in_lanes
+#endif
+#elif PCMZ_SEGMENT_BY_CLZ
+#define PCMZ_ENCODE_IN_LOOP encode_by_clz
+#define PCMZ_ENCODE_SINGLE encode_by_clz
+#else
+#define PCMZ_ENCODE_IN_LOOP encode_by_branches
+#define PCMZ_ENCODE_SINGLE encode_by_branches
+#endif
 
 #ifdef PCMZ_DECODE_BY_RULE
 
@@ -244,7 +283,7 @@ PCMZ_INLINE int16_t decode(uint8_t code)
 
 uint8_t pcmz_encode_sample(int16_t sample)
 {
-    return encode(sample);
+    return PCMZ_ENCODE_SINGLE(sample);
 }
 
 int16_t pcmz_decode_code(uint8_t code)
@@ -252,13 +291,14 @@ int16_t pcmz_decode_code(uint8_t code)
     return decode(code);
 }
 
-/* Built for size (-Os), the block loops call the single-value functions, so
-   that each is there once; otherwise each loop has its own copy inline. */
-#if defined(__OPTIMIZE_SIZE__)
+/* Built for size (-Os) on a microcontroller, the block loops call the
+   single-value functions, so that each is there once; otherwise each loop
+   has its own copy inline (a vector unit's its own form). */
+#if defined(__OPTIMIZE_SIZE__) && !PCMZ_VECTOR_LOOPS
 #define PCMZ_ENCODE_ONE pcmz_encode_sample
 #define PCMZ_DECODE_ONE pcmz_decode_code
 #else
-#define PCMZ_ENCODE_ONE encode
+#define PCMZ_ENCODE_ONE PCMZ_ENCODE_IN_LOOP
 #define PCMZ_DECODE_ONE decode
 #endif
 
