@@ -7,17 +7,31 @@
 #define PCMZ_BLOCK_VARIANTS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #include "codec/cpu_features.h"
 #include "pcmz/codec.h"
 
+// codec.c's block loops, under the names the library compiles them with.
+extern "C" {
+void pcmz_encode_samples_portable(const std::int16_t* samples, std::uint8_t* codes, std::size_t count);
+void pcmz_decode_codes_portable(const std::uint8_t* codes, std::int16_t* samples, std::size_t count);
+}
+
 namespace pcmz::variants {
 
-// What every processor of the target runs (SSE2 on x86-64).
-void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t count);
+// What every processor of the target runs (SSE2 on x86-64, where the
+// compiler vectorises the portable loop).
+inline void encode_samples_baseline(const Sample* samples, Code* codes, std::size_t count)
+{
+    pcmz_encode_samples_portable(samples, codes, count);
+}
 
 // One table lookup per code: what every processor runs.
-void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count);
+inline void decode_codes_baseline(const Code* codes, Sample* samples, std::size_t count)
+{
+    pcmz_decode_codes_portable(codes, samples, count);
+}
 
 #if PCMZ_HAS_X86_VARIANTS
 // Twice the lanes of SSE2. Only for a processor where avx2_runs_here().
