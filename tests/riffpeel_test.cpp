@@ -448,7 +448,8 @@ TEST(CopyDataChunk, LiveSourcesAreHandedOnAtEachShortRead)
     for (int i = 0; i < 30; ++i) {
         data += static_cast<char>(i * 37);
     }
-    const std::string file = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", list_body)});
+    const std::string file =
+        wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", list_body)});
     const std::size_t start = file.find("data") + 8;
     // The walk's four reads, the data's, and the two past it.
     const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30};
