@@ -8,8 +8,8 @@
 # Prints a table the README can take. bench/README.md has the method.
 #
 #   bench/run.sh [--runs N] [--mib N] [--memory-mib N] [--pcmz PROGRAM]
-#                [--before DIR] [--no-tmpfs] [--no-peers] [--only PATTERN]
-#                [BUILD_DIR [RUNS]]
+#                [--riffpeel PROGRAM] [--before DIR] [--no-tmpfs]
+#                [--no-peers] [--only PATTERN] [BUILD_DIR [RUNS]]
 #
 # The floor of a job is bench/io_floor making the job's own system calls
 # and computing nothing: the same source read in the job's read size, and
@@ -34,7 +34,8 @@
 # `cmake --workflow --preset test`). --mib sets the size of the binary
 # sample file (default 256, or BENCH_MIB), --memory-mib the size of the
 # large sources for the memory check (default 2048; 0 skips it), --pcmz
-# another pcmz to time, --before a directory holding the pcmz and riffpeel
+# and --riffpeel other programs to time than BUILD_DIR's (whose floor and
+# signal maker are used still), --before a directory holding the pcmz and riffpeel
 # of an older build (or a build directory) to time in the same rounds,
 # --only the jobs whose names match a grep pattern. BENCH_DIR sets where the
 # data goes (default BUILD_DIR/bench-data; it needs about 8 times --mib, and
@@ -51,6 +52,7 @@ runs=15
 mib=${BENCH_MIB:-256}
 memory_mib=2048
 pcmz=
+riffpeel=
 before=
 tmpfs=yes
 peers=yes
@@ -62,6 +64,7 @@ while [ $# -gt 0 ]; do
     --mib) mib=$2; shift 2 ;;
     --memory-mib) memory_mib=$2; shift 2 ;;
     --pcmz) pcmz=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    --riffpeel) riffpeel=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --before) before=$(cd "$2" && pwd); shift 2 ;;
     --no-tmpfs) tmpfs=no; shift ;;
     --no-peers) peers=no; shift ;;
@@ -74,7 +77,7 @@ build=$(cd "${positional[0]:-$root/build/release}" && pwd)
 [ "${#positional[@]}" -gt 1 ] && runs=${positional[1]}
 data=${BENCH_DIR:-$build/bench-data}
 pcmz=${pcmz:-$build/pcmz/pcmz}
-riffpeel=$build/riffpeel/riffpeel
+riffpeel=${riffpeel:-$build/riffpeel/riffpeel}
 make_signal=$build/bench/make_signal
 io_floor=$build/bench/io_floor
 before_pcmz=
