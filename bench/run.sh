@@ -198,8 +198,9 @@ traced_calls() {
     rm -f "$trace" job.out
 }
 
-# With strace, a job whose reads or writes are not its floor's is named,
-# and the run fails: its floor would not be its own.
+# With strace, a job of this project whose reads or writes are not its
+# floor's is named, and the run fails: its floor would not be its own. (sox
+# and audioop, timed for their speed only, read as they read.)
 floor_mismatches=0
 check_calls() {
     local name=$1 reads=$2 source=$3 command=$4 traced odd
@@ -207,7 +208,8 @@ check_calls() {
     # shellcheck disable=SC2086
     read -r traced odd <<< "$(traced_calls "$source" $command)"
     if [ "$traced" != "${reads%:copy}" ] || [ "$odd" -gt 1 ]; then
-        echo "$name: reads ${traced:-nothing} a call with $odd writes not of a whole block; its floor reads ${reads%:copy}" >&2
+        echo "$name: reads ${traced:-nothing} (READ+SKIP bytes) and makes $odd writes of less than a block;" \
+            "its floor reads ${reads%:copy}" >&2
         floor_mismatches=$((floor_mismatches + 1))
     fi
 }
@@ -275,7 +277,9 @@ measure_job() {
     local contenders=() labels=() command_now
     command_now=${command//PCMZ/$pcmz}
     command_now=${command_now//RIFFPEEL/$riffpeel}
-    [ "$out_dir" != . ] || check_calls "$name" "$reads" "$source" "${command_now//OUT/job.out}"
+    if [ "$out_dir" = . ] && [[ $command == PCMZ* || $command == RIFFPEEL* ]]; then
+        check_calls "$name" "$reads" "$source" "${command_now//OUT/job.out}"
+    fi
     contenders+=("${command_now//OUT/$out_dir/job.out}")
     labels+=(job)
     if [ -n "$before_pcmz" ] && [[ $command == PCMZ* || $command == RIFFPEEL* ]]; then
