@@ -35,9 +35,9 @@
 # sample file (default 256, or BENCH_MIB), --memory-mib the size of the
 # large sources for the memory check (default 2048; 0 skips it), --pcmz
 # and --riffpeel other programs to time than BUILD_DIR's (whose floor and
-# signal maker are used still), --before a directory holding the pcmz and riffpeel
-# of an older build (or a build directory) to time in the same rounds,
-# --only the jobs whose names match a grep pattern. BENCH_DIR sets where the
+# signal maker are used still), --before a directory holding the pcmz and
+# riffpeel of an older build (or a build directory) to time in the same
+# rounds, --only the jobs whose names match a grep pattern. BENCH_DIR sets where the
 # data goes (default BUILD_DIR/bench-data; it needs about 8 times --mib, and
 # 2 times --memory-mib, of free space; /dev/shm needs 3 times --mib).
 # Pin it to the cores it may use: `taskset -c 2,3 bench/run.sh`. Exits 1
