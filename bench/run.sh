@@ -409,10 +409,12 @@ fi
 
 # Memory must stay within 8 MiB and flat, the same from a 16 MiB source,
 # which fills every buffer, as from a large one: every form, written to
-# /dev/null, and riffpeel to a file. "flat" allows 512 KiB, the C library's
-# and the kernel's own variation between two runs of one program.
+# /dev/null, and riffpeel to a file. "Flat" allows 1 MiB: the peaks of one
+# program moved by up to 560 KiB between the two sizes (the build that
+# wrote behind, `e t` to `b`), and a buffer that grew with the source would
+# show 128 times over from 16 MiB to 2 GiB.
 memory_limit_kib=8192
-memory_growth_kib=512
+memory_growth_kib=1024
 memory_row() {
     local name=$1 program=$2 small_kib large_kib before_small="" before_large=""
     shift 2
