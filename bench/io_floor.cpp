@@ -1,20 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The I/O floor of a conversion: reads SOURCE in 1 MiB calls and writes
-// OUTPUT_BYTES to DESTINATION in 1 MiB calls, in step with the reading
-// (the same share of the output written after each read), computing
-// nothing. What pcmz or riffpeel takes beyond this program's time is their
-// own work; cat is no floor here, since it may copy inside the kernel.
+// The I/O floor of a conversion: the system calls of the job and nothing
+// else. It reads SOURCE in calls of READ_BYTES, as the job does, and writes
+// OUTPUT_BYTES to DESTINATION the way the programs' file sink does: whole
+// 1 MiB blocks from a page-aligned block, each as soon as the output due
+// after the reads so far (the same share of OUTPUT_BYTES as of the source)
+// fills it, the rest in one last write. It computes nothing, so what pcmz or
+// riffpeel takes beyond this program's time is their own work; cat is no
+// floor here, since it copies inside the kernel.
 //
-//   io_floor [--map] SOURCE DESTINATION OUTPUT_BYTES
+//   io_floor [--read READ_BYTES] [--skip SKIP_BYTES] [--copy]
+//            SOURCE DESTINATION OUTPUT_BYTES
 //
-// The buffer is page-aligned: the kernel copies into and out of an aligned
-// buffer faster than a misaligned one, and a floor that paid for that would
-// flatter every job measured against it. With --map the source is not read
-// but mapped, 1 MiB at a time, each window read in whole before it is used
-// and written from in place, as a program that maps its source does; the
-// fair floor of such a program is the faster of the two.
+// READ_BYTES defaults to 1 MiB. --skip reads SKIP_BYTES first in one call,
+// as riffpeel reads a WAV file's header before its data. --copy writes the
+// bytes read from the buffer they were read into, as a copy hands its
+// buffer straight to the sink; READ_BYTES must then be a whole number of
+// blocks. A floor that read or wrote in other sizes than the job, or wrote
+// pieces where the job writes whole blocks, would not be the job's floor:
+// 1 MiB reads and half-block writes made it 5 to 10 % slower for the jobs
+// that read less than 1 MiB a call, and flattered them.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +32,7 @@
 
 namespace {
 
-constexpr std::size_t call_bytes = std::size_t{1} << 20U;
+constexpr std::size_t block_bytes = std::size_t{1} << 20U;
 constexpr std::size_t page_bytes = 4096;
 
 struct Descriptor {
@@ -43,25 +48,28 @@ struct Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
 };
 
+// Page-aligned and written through once, so that no run pays for first
+// touching its pages: the programs allocate and fill their buffers too.
 struct AlignedBuffer {
     unsigned char* bytes = nullptr;
-    AlignedBuffer() : bytes(static_cast<unsigned char*>(::operator new (call_bytes, std::align_val_t{page_bytes}))) {}
+    std::size_t size = 0;
+    explicit AlignedBuffer(std::size_t wanted)
+        : bytes(static_cast<unsigned char*>(::operator new (wanted, std::align_val_t{page_bytes}))), size(wanted)
+    {
+        std::memset(bytes, 0, size);
+    }
     ~AlignedBuffer() { ::operator delete (bytes, std::align_val_t{page_bytes}); }
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
 };
 
-struct Window {
-    unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    ~Window() { unmap(); }
-    void unmap()
-    {
-        if (bytes != nullptr) {
-            ::munmap(bytes, size);
-            bytes = nullptr;
-        }
-    }
+struct Options {
+    std::size_t read_bytes = block_bytes;
+    std::size_t skip_bytes = 0;
+    bool copy = false;
+    const char* source = nullptr;
+    const char* destination = nullptr;
+    std::uint64_t output_bytes = 0;
 };
 
 bool write_all(int destination, const unsigned char* bytes, std::size_t count)
@@ -80,20 +88,15 @@ bool write_all(int destination, const unsigned char* bytes, std::size_t count)
     return true;
 }
 
-// Writes from `bytes` (`size` of them, at least one) until `target` bytes of
-// the output are written, in calls of at most 1 MiB.
-bool write_up_to(int destination, const unsigned char* bytes, std::size_t size, std::uint64_t& written,
-                 std::uint64_t target)
+// One read call, retried only when interrupted; -1 on a failure.
+ssize_t read_once(int source, unsigned char* bytes, std::size_t count)
 {
-    while (written < target) {
-        const std::uint64_t left = target - written;
-        const std::size_t piece = left < size ? static_cast<std::size_t>(left) : size;
-        if (!write_all(destination, bytes, piece)) {
-            return false;
+    for (;;) {
+        const ssize_t got = ::read(source, bytes, count);
+        if (got >= 0 || errno != EINTR) {
+            return got;
         }
-        written += piece;
     }
-    return true;
 }
 
 std::uint64_t share_of(std::uint64_t output_bytes, std::uint64_t done, std::uint64_t source_bytes)
@@ -111,75 +114,129 @@ int fail(const char* what, const char* path)
     return 1;
 }
 
+bool parse_size(const char* text, std::size_t& size)
+{
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0') {
+        return false;
+    }
+    size = static_cast<std::size_t>(value);
+    return true;
+}
+
+bool parse_options(int argc, char** argv, Options& options)
+{
+    int index = 1;
+    for (; index < argc && argv[index][0] == '-' && argv[index][1] == '-'; ++index) {
+        const char* name = argv[index];
+        if (std::strcmp(name, "--copy") == 0) {
+            options.copy = true;
+        } else if (index + 1 < argc && std::strcmp(name, "--read") == 0) {
+            if (!parse_size(argv[++index], options.read_bytes) || options.read_bytes == 0) {
+                return false;
+            }
+        } else if (index + 1 < argc && std::strcmp(name, "--skip") == 0) {
+            if (!parse_size(argv[++index], options.skip_bytes)) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    std::size_t output_bytes = 0;
+    if (argc - index != 3 || !parse_size(argv[index + 2], output_bytes)) {
+        return false;
+    }
+    options.source = argv[index];
+    options.destination = argv[index + 1];
+    options.output_bytes = output_bytes;
+    return !options.copy || options.read_bytes % block_bytes == 0;
+}
+
+// Writes whole blocks from `bytes` while at least one is due, and with
+// `last` the rest too; `written` counts the output so far.
+bool write_due(int destination, const unsigned char* bytes, std::uint64_t due, bool last, std::uint64_t& written)
+{
+    while (due - written >= block_bytes) {
+        if (!write_all(destination, bytes, block_bytes)) {
+            return false;
+        }
+        written += block_bytes;
+    }
+    if (last && due > written) {
+        const auto rest = static_cast<std::size_t>(due - written);
+        if (!write_all(destination, bytes, rest)) {
+            return false;
+        }
+        written = due;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool map = argc > 1 && std::strcmp(argv[1], "--map") == 0;
-    if (map) {
-        --argc;
-        ++argv;
-    }
-    if (argc != 4) {
-        std::fputs("usage: io_floor [--map] SOURCE DESTINATION OUTPUT_BYTES\n", stderr);
+    Options options;
+    if (!parse_options(argc, argv, options)) {
+        std::fputs("usage: io_floor [--read READ_BYTES] [--skip SKIP_BYTES] [--copy] SOURCE DESTINATION "
+                   "OUTPUT_BYTES\n",
+                   stderr);
         return 2;
     }
-    const Descriptor source(::open(argv[1], O_RDONLY | O_CLOEXEC));
+    const Descriptor source(::open(options.source, O_RDONLY | O_CLOEXEC));
     if (source.number < 0) {
-        return fail("cannot open", argv[1]);
+        return fail("cannot open", options.source);
     }
-    const Descriptor destination(::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Opened as the programs open a destination: truncated only when it
+    // is not empty already, since on ext4 truncating a file marks it to be
+    // written out when it is closed, and the close then waits for the disk.
+    const Descriptor destination(::open(options.destination, O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (destination.number < 0) {
-        return fail("cannot create", argv[2]);
+        return fail("cannot create", options.destination);
     }
     struct stat status {};
-    if (::fstat(source.number, &status) != 0) {
-        return fail("cannot stat", argv[1]);
+    if (::fstat(destination.number, &status) != 0 || (status.st_size != 0 && ::ftruncate(destination.number, 0) != 0)) {
+        return fail("cannot empty", options.destination);
     }
-    const std::uint64_t output_bytes = std::strtoull(argv[3], nullptr, 10);
+    if (::fstat(source.number, &status) != 0) {
+        return fail("cannot stat", options.source);
+    }
     const auto source_bytes = static_cast<std::uint64_t>(status.st_size);
-    AlignedBuffer buffer;
-    std::memset(buffer.bytes, 0, call_bytes);
+    AlignedBuffer input(options.read_bytes > options.skip_bytes ? options.read_bytes : options.skip_bytes);
+    const AlignedBuffer output(options.copy ? page_bytes : block_bytes);
     std::uint64_t done = 0;
+    if (options.skip_bytes > 0) {
+        const ssize_t got = read_once(source.number, input.bytes, options.skip_bytes);
+        if (got < 0) {
+            return fail("cannot read", options.source);
+        }
+        if (static_cast<std::size_t>(got) != options.skip_bytes) {
+            std::fprintf(stderr, "io_floor: %s is shorter than %zu bytes\n", options.source, options.skip_bytes);
+            return 1;
+        }
+        done = options.skip_bytes;
+    }
     std::uint64_t written = 0;
-    Window window;
     for (;;) {
-        const unsigned char* bytes = buffer.bytes;
-        std::size_t got = 0;
-        if (map) {
-            window.unmap();
-            const std::uint64_t left = source_bytes - done;
-            got = left < call_bytes ? static_cast<std::size_t>(left) : call_bytes;
-            if (got != 0) {
-                void* mapped = ::mmap(nullptr, got, PROT_READ, MAP_PRIVATE, source.number, static_cast<off_t>(done));
-                if (mapped == MAP_FAILED) {
-                    return fail("cannot map", argv[1]);
-                }
-                window.bytes = static_cast<unsigned char*>(mapped);
-                window.size = got;
-#ifdef MADV_POPULATE_READ
-                ::madvise(mapped, got, MADV_POPULATE_READ);
-#endif
-                bytes = window.bytes;
-            }
-        } else {
-            const ssize_t read = ::read(source.number, buffer.bytes, call_bytes);
-            if (read < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return fail("cannot read", argv[1]);
-            }
-            got = static_cast<std::size_t>(read);
+        const ssize_t got = read_once(source.number, input.bytes, options.read_bytes);
+        if (got < 0) {
+            return fail("cannot read", options.source);
         }
-        done += got;
-        // The output's share of what has been read so far; all of it at the end.
-        const std::uint64_t target = got == 0 ? output_bytes : share_of(output_bytes, done, source_bytes);
-        if (!write_up_to(destination.number, got == 0 ? buffer.bytes : bytes, got == 0 ? call_bytes : got, written,
-                         target < output_bytes ? target : output_bytes)) {
-            return fail("cannot write", argv[2]);
+        done += static_cast<std::uint64_t>(got);
+        const bool last = got == 0;
+        // A copy owes what it has read past the skipped bytes; a conversion
+        // its output's share of the source read so far.
+        std::uint64_t due =
+            options.copy ? done - options.skip_bytes : share_of(options.output_bytes, done, source_bytes);
+        if (last || due > options.output_bytes) {
+            due = options.output_bytes;
         }
-        if (got == 0) {
+        if (!write_due(destination.number, options.copy ? input.bytes : output.bytes, due, last, written)) {
+            return fail("cannot write", options.destination);
+        }
+        if (last) {
             break;
         }
     }

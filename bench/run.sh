@@ -5,36 +5,39 @@
 # under an envelope that spans 60 dB, so every segment of the code is used);
 # then sox and python3's audioop where installed, on the binary encode and
 # decode; then peak memory for a 16 MiB and a large source of every form.
-# Prints a table the README can take.
+# Prints a table the README can take. bench/README.md has the method.
 #
 #   bench/run.sh [--runs N] [--mib N] [--memory-mib N] [--pcmz PROGRAM]
-#                [--before DIR] [--floor-maps yes|no] [--no-tmpfs]
+#                [--riffpeel PROGRAM] [--before DIR] [--no-tmpfs]
 #                [--no-peers] [--only PATTERN] [BUILD_DIR [RUNS]]
 #
-# The floor of a job is bench/io_floor: the same source read and as many
-# bytes written as the job writes, in 1 MiB calls through a page-aligned
-# buffer, computing nothing. For a build that maps its sources
-# (--floor-maps yes; this one reads them), a second floor maps the source
-# too, and each round's fair floor is the faster of the two.
+# The floor of a job is bench/io_floor making the job's own system calls
+# and computing nothing: the same source read in the job's read size, and
+# as many bytes written as the job writes, in whole 1 MiB blocks as the
+# programs' file sink writes them. Where strace is installed, each job's
+# reads and writes are first traced and checked against its floor's.
 #
-# The contenders of a job (the job, the floors, cat, the job of the build
+# The contenders of a job (the job, the floor, cat, the job of the build
 # given by --before) take turns at going first, RUNS rounds (default 15,
-# at least 15 for a verdict). Noise on a shared machine only ever adds time,
-# so a job's figure is its fastest run over the fastest fair floor
-# (min/min), and beside it the median of the rounds' own ratios; a job is
-# SLOW only when both miss its target. A job whose floor's slowest run took
-# more than 1.5 times its fastest is measured again (three tries), and marked
-# "noisy" if it never settles. Then the same rounds again with every
-# destination on tmpfs (/dev/shm), where the page cache and the disk do not
-# take part: a job whose verdict differs there is named unstable.
+# at least 15 for a verdict). Each round gives a ratio, the job's time over
+# the floor's (and over cat's) in that round, and the verdict is the median
+# of the rounds' ratios: the rounds share what the machine does, and the
+# median is the estimator that moved least from run to run here (the
+# fastest run over the fastest floor, printed beside it, swung by up to a
+# third). A job whose floor's slowest run took more than 1.5 times its
+# fastest is measured again (three tries), and marked "noisy" if it never
+# settles. Then the same rounds again with every destination on tmpfs
+# (/dev/shm), where the page cache and the disk do not take part: a job
+# whose verdict differs there is named unstable.
 #
 # BUILD_DIR defaults to build/release (make it with
 # `cmake --workflow --preset test`). --mib sets the size of the binary
 # sample file (default 256, or BENCH_MIB), --memory-mib the size of the
 # large sources for the memory check (default 2048; 0 skips it), --pcmz
-# another pcmz to time, --before a directory holding the pcmz and riffpeel
-# of an older build (or a build directory) to time in the same rounds,
-# --only the jobs whose names match a grep pattern. BENCH_DIR sets where the
+# and --riffpeel other programs to time than BUILD_DIR's (whose floor and
+# signal maker are used still), --before a directory holding the pcmz and
+# riffpeel of an older build (or a build directory) to time in the same
+# rounds, --only the jobs whose names match a grep pattern. BENCH_DIR sets where the
 # data goes (default BUILD_DIR/bench-data; it needs about 8 times --mib, and
 # 2 times --memory-mib, of free space; /dev/shm needs 3 times --mib).
 # Pin it to the cores it may use: `taskset -c 2,3 bench/run.sh`. Exits 1
@@ -49,8 +52,8 @@ runs=15
 mib=${BENCH_MIB:-256}
 memory_mib=2048
 pcmz=
+riffpeel=
 before=
-floor_maps=no
 tmpfs=yes
 peers=yes
 only=.
@@ -61,8 +64,8 @@ while [ $# -gt 0 ]; do
     --mib) mib=$2; shift 2 ;;
     --memory-mib) memory_mib=$2; shift 2 ;;
     --pcmz) pcmz=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    --riffpeel) riffpeel=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --before) before=$(cd "$2" && pwd); shift 2 ;;
-    --floor-maps) floor_maps=$2; shift 2 ;;
     --no-tmpfs) tmpfs=no; shift ;;
     --no-peers) peers=no; shift ;;
     --only) only=$2; shift 2 ;;
@@ -74,7 +77,7 @@ build=$(cd "${positional[0]:-$root/build/release}" && pwd)
 [ "${#positional[@]}" -gt 1 ] && runs=${positional[1]}
 data=${BENCH_DIR:-$build/bench-data}
 pcmz=${pcmz:-$build/pcmz/pcmz}
-riffpeel=$build/riffpeel/riffpeel
+riffpeel=${riffpeel:-$build/riffpeel/riffpeel}
 make_signal=$build/bench/make_signal
 io_floor=$build/bench/io_floor
 before_pcmz=
@@ -94,6 +97,7 @@ for tool in "$pcmz" "$riffpeel" "$make_signal" "$io_floor"; do
 done
 mkdir -p "$data"
 cd "$data"
+here=$(pwd -P)
 shm=
 if [ "$tmpfs" = yes ]; then
     shm=$(mktemp -d /dev/shm/pcmz-bench.XXXXXX)
@@ -133,26 +137,82 @@ sox_job() {
 audioop_job() { python3 -c "$audioop_script" "$@"; }
 copy_with_cat() { cat "$1" > "$2"; }
 
-# name, target (times the floor; - for none), source, then the command
-# with OUT where its destination goes. The targets: binary to binary within
-# 1.15 times the floor, a text side within 1.35, and riffpeel, which copies
-# no byte it need not (inside the kernel where that is the faster), under
-# the floor's 0.8.
+# name, target (times the floor; - for none), target (times cat; - for
+# none), the floor's reads (READ[+SKIP][:copy], in bytes: the job's read
+# size, the header read first, whether it writes the buffers it reads), the
+# source, then the command with OUT where its destination goes. The read
+# sizes are the engines': 256 KiB of binary samples or of text a call, 128
+# KiB of binary codes (the same 128 Ki values), riffpeel 1 MiB after a WAV
+# header of 44 bytes. The targets: `d b->b` within 1.15 times the floor,
+# `e b->b` within 1.25 (the floor plus the encoder, which one thread cannot
+# hide behind the system's copies), a text side within 1.35, and riffpeel,
+# which does nothing but the floor's reads and writes, within 1.05 times
+# the floor and no slower than cat.
 jobs=(
-    "pcmz_e_b->b 1.15 samples.raw PCMZ e b samples.raw b OUT"
-    "pcmz_e_b->t 1.35 samples.raw PCMZ e b samples.raw t OUT"
-    "pcmz_e_t->b 1.35 samples.txt PCMZ e t samples.txt b OUT"
-    "pcmz_e_t->t 1.35 samples.txt PCMZ e t samples.txt t OUT"
-    "pcmz_d_b->b 1.15 codes.bin PCMZ d b codes.bin b OUT"
-    "pcmz_d_b->t 1.35 codes.bin PCMZ d b codes.bin t OUT"
-    "pcmz_d_t->b 1.35 codes.txt PCMZ d t codes.txt b OUT"
-    "pcmz_d_t->t 1.35 codes.txt PCMZ d t codes.txt t OUT"
-    "riffpeel 0.8 samples.wav RIFFPEEL samples.wav OUT"
+    "pcmz_e_b->b 1.25 - 262144 samples.raw PCMZ e b samples.raw b OUT"
+    "pcmz_e_b->t 1.35 - 262144 samples.raw PCMZ e b samples.raw t OUT"
+    "pcmz_e_t->b 1.35 - 262144 samples.txt PCMZ e t samples.txt b OUT"
+    "pcmz_e_t->t 1.35 - 262144 samples.txt PCMZ e t samples.txt t OUT"
+    "pcmz_d_b->b 1.15 - 131072 codes.bin PCMZ d b codes.bin b OUT"
+    "pcmz_d_b->t 1.35 - 131072 codes.bin PCMZ d b codes.bin t OUT"
+    "pcmz_d_t->b 1.35 - 262144 codes.txt PCMZ d t codes.txt b OUT"
+    "pcmz_d_t->t 1.35 - 262144 codes.txt PCMZ d t codes.txt t OUT"
+    "riffpeel 1.05 1.0 1048576+44:copy samples.wav RIFFPEEL samples.wav OUT"
 )
-[ "$have_sox" = yes ] && jobs+=("sox_e_b->b - samples.raw sox_job e samples.raw OUT"
-    "sox_d_b->b - codes.bin sox_job d codes.bin OUT")
-[ "$have_audioop" = yes ] && jobs+=("audioop_e_b->b - samples.raw audioop_job e samples.raw OUT"
-    "audioop_d_b->b - codes.bin audioop_job d codes.bin OUT")
+[ "$have_sox" = yes ] && jobs+=("sox_e_b->b - - 1048576 samples.raw sox_job e samples.raw OUT"
+    "sox_d_b->b - - 1048576 codes.bin sox_job d codes.bin OUT")
+[ "$have_audioop" = yes ] && jobs+=("audioop_e_b->b - - 1048576 samples.raw audioop_job e samples.raw OUT"
+    "audioop_d_b->b - - 1048576 codes.bin audioop_job d codes.bin OUT")
+
+# io_floor's options for READ[+SKIP][:copy].
+floor_options() {
+    local reads=$1 copy="" skip=0
+    [[ $reads == *:copy ]] && copy=" --copy" && reads=${reads%:copy}
+    [[ $reads == *+* ]] && skip=${reads#*+} && reads=${reads%+*}
+    echo "--read $reads --skip $skip$copy"
+}
+
+# The read calls a command makes on SOURCE and the writes on its
+# destination, traced: prints "READ[+SKIP] ODD", the size most of its reads
+# ask for, the bytes read before the first of them, and how many writes
+# were not of a whole 1 MiB block (at most one, the last, is right).
+traced_calls() {
+    local source=$1 trace=$here/calls.trace
+    shift
+    strace -f -qq -y -e trace=read,write -e signal=none -o "$trace" "$@" > /dev/null 2>&1 || true
+    awk -v source="$here/$source" -v destination="$here/job.out" '
+        match($0, /(read|write)\([0-9]+<[^>]*>/) {
+            call = substr($0, RSTART, RLENGTH); name = call; sub(/\(.*/, "", name)
+            path = call; sub(/^[^<]*</, "", path); sub(/>$/, "", path)
+            line = $0; sub(/ += .*$/, "", line); sub(/ <unfinished \.\.\.>$/, "", line)
+            size = line; sub(/.*, /, "", size); sub(/\)$/, "", size)
+            result = $0; got = (sub(/.* = /, "", result)) ? result + 0 : size
+            if (name == "read" && path == source) { reads[++n] = size; got_of[n] = got; count[size]++ }
+            if (name == "write" && path == destination && size != 1048576) odd++
+        }
+        END {
+            for (k in count) if (count[k] > best) { best = count[k]; common = k }
+            for (i = 1; i <= n && reads[i] != common; i++) skipped += got_of[i]
+            printf "%s%s %d\n", common, skipped ? "+" skipped : "", odd
+        }' "$trace"
+    rm -f "$trace" job.out
+}
+
+# With strace, a job of this project whose reads or writes are not its
+# floor's is named, and the run fails: its floor would not be its own. (sox
+# and audioop, timed for their speed only, read as they read.)
+floor_mismatches=0
+check_calls() {
+    local name=$1 reads=$2 source=$3 command=$4 traced odd
+    command -v strace > /dev/null || return 0
+    # shellcheck disable=SC2086
+    read -r traced odd <<< "$(traced_calls "$source" $command)"
+    if [ "$traced" != "${reads%:copy}" ] || [ "$odd" -gt 1 ]; then
+        echo "$name: reads ${traced:-nothing} (READ+SKIP bytes) and makes $odd writes of less than a block;" \
+            "its floor reads ${reads%:copy}" >&2
+        floor_mismatches=$((floor_mismatches + 1))
+    fi
+}
 
 # Every run writes a new file: truncating the last run's output would add
 # the cost of freeing it to the figure. Everything is written back first,
@@ -176,48 +236,60 @@ timed_run() {
     echo $((end - start))
 }
 
-# The statistics of one job's rounds, from lines "job floor cat" of
-# microseconds: min/min, median of the rounds' ratios, cat's min/min, and
-# the floor's slowest over its fastest.
+# The statistics of one job's rounds, from lines "job floor cat [before]"
+# of microseconds: the median seconds of the job, the floor and cat, the
+# medians of the rounds' ratios of the job to the floor, to cat and to the
+# build before (- without one), the fastest job over the fastest floor, and
+# the floor's slowest run over its fastest.
 statistics() {
-    awk '{ j[NR] = $1; f[NR] = $2; c[NR] = $3; r[NR] = $1 / $2 }
+    awk 'function median(v, n,    i, k, t) {
+            for (i = 2; i <= n; i++)
+                for (k = i; k > 1 && v[k - 1] > v[k]; k--) { t = v[k]; v[k] = v[k - 1]; v[k - 1] = t }
+            return (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        {
+            j[NR] = $1; f[NR] = $2; c[NR] = $3; rf[NR] = $1 / $2; rc[NR] = $1 / $3
+            if (NF > 3) rb[NR] = $1 / $4
+            if (NR == 1 || $1 < jm) jm = $1
+            if (NR == 1 || $2 < fm) fm = $2
+            if (NR == 1 || $2 > fx) fx = $2
+        }
         END {
-            jm = j[1]; fm = f[1]; fx = f[1]; cm = c[1]
-            for (i = 2; i <= NR; i++) {
-                if (j[i] < jm) jm = j[i]
-                if (f[i] < fm) fm = f[i]
-                if (f[i] > fx) fx = f[i]
-                if (c[i] < cm) cm = c[i]
-                for (k = i; k > 1 && r[k - 1] > r[k]; k--) { t = r[k]; r[k] = r[k - 1]; r[k - 1] = t }
-            }
-            median = (NR % 2) ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-            printf "%.4f %.4f %.4f %.2f %.2f %.2f %.2f\n", jm / 1e6, fm / 1e6, cm / 1e6, jm / fm, median, jm / cm, fx / fm
+            before = (NR in rb) ? sprintf("%.2f", median(rb, NR)) : "-"
+            printf "%.4f %.4f %.4f %.2f %.2f %s %.2f %.2f\n", median(j, NR) / 1e6, median(f, NR) / 1e6,
+                median(c, NR) / 1e6, median(rf, NR), median(rc, NR), before, jm / fm, fx / fm
         }'
 }
 
+# ok or SLOW: the medians of the ratios to the floor and to cat against
+# their targets (- for none; an empty verdict when the job has neither).
 verdict_of() {
-    awk -v m="$1" -v d="$2" -v t="$3" 'BEGIN {
-        if (t == "-") print "";
-        else if (m + 0 > t + 0 && d + 0 > t + 0) print "SLOW";
+    awk -v f="$1" -v c="$2" -v tf="$3" -v tc="$4" 'BEGIN {
+        if (tf == "-" && tc == "-") print "";
+        else if ((tf != "-" && f + 0 > tf + 0) || (tc != "-" && c + 0 > tc + 0)) print "SLOW";
         else print "ok" }'
 }
 
-# Measures one job: prints rows "name min_s floor_s cat_s x_floor median
-# x_cat noise verdict" for the job and, with --before, the older build's.
+# Measures one job: prints the rows of print_row for the job and, with
+# --before, the older build's.
 measure_job() {
-    local name=$1 target=$2 source=$3 command=$4
+    local name=$1 target=$2 cat_target=$3 reads=$4 source=$5 command=$6
     local contenders=() labels=() command_now
     command_now=${command//PCMZ/$pcmz}
     command_now=${command_now//RIFFPEEL/$riffpeel}
+    if [ "$out_dir" = . ] && [[ $command == PCMZ* || $command == RIFFPEEL* ]]; then
+        check_calls "$name" "$reads" "$source" "${command_now//OUT/job.out}"
+    fi
     contenders+=("${command_now//OUT/$out_dir/job.out}")
     labels+=(job)
     if [ -n "$before_pcmz" ] && [[ $command == PCMZ* || $command == RIFFPEEL* ]]; then
         command_now=${command//PCMZ/$before_pcmz}
         command_now=${command_now//RIFFPEEL/$before_riffpeel}
+        [ "$out_dir" != . ] || check_calls "$name (before)" "$reads" "$source" "${command_now//OUT/job.out}"
         contenders+=("${command_now//OUT/$out_dir/before.out}")
         labels+=(before)
     fi
-    # The job's output size, for the floors and cat.
+    # The job's output size, for the floor and cat.
     rm -f "$out_dir/job.out"
     # shellcheck disable=SC2086
     ${contenders[0]} > /dev/null
@@ -228,15 +300,11 @@ measure_job() {
         reference=reference.data
     fi
     rm -f "$out_dir/job.out"
-    contenders+=("$io_floor $source $out_dir/floor.out $output_bytes")
+    contenders+=("$io_floor $(floor_options "$reads") $source $out_dir/floor.out $output_bytes")
     labels+=(floor)
-    if [ "$floor_maps" = yes ]; then
-        contenders+=("$io_floor --map $source $out_dir/mapped.out $output_bytes")
-        labels+=(mapped)
-    fi
     contenders+=("copy_with_cat $reference $out_dir/cat.out")
     labels+=(cat)
-    local count=${#contenders[@]} attempt round turn index
+    local count=${#contenders[@]} attempt round turn index rounds rounds_of_before row noise
     local -A times
     for ((attempt = 1; attempt <= 3; attempt++)); do
         # One untimed run of each first, so that every timed run replaces
@@ -256,28 +324,26 @@ measure_job() {
             done
         done
         rm -f "$out_dir"/*.out
-        # Each round's fair floor is the faster of the two.
-        local rounds_of_job="" rounds_of_before=""
+        rounds=""
+        rounds_of_before=""
         for ((round = 0; round < runs; round++)); do
-            local floor=${times[floor,$round]}
-            if [ "$floor_maps" = yes ] && [ "${times[mapped,$round]}" -lt "$floor" ]; then
-                floor=${times[mapped,$round]}
-            fi
-            rounds_of_job+="${times[job,$round]} $floor ${times[cat,$round]}"$'\n'
-            [ -z "${times[before,$round]+set}" ] || rounds_of_before+="${times[before,$round]} $floor ${times[cat,$round]}"$'\n'
+            rounds+="${times[job,$round]} ${times[floor,$round]} ${times[cat,$round]}"
+            [ -z "${times[before,$round]+set}" ] || rounds+=" ${times[before,$round]}"
+            rounds+=$'\n'
+            [ -z "${times[before,$round]+set}" ] ||
+                rounds_of_before+="${times[before,$round]} ${times[floor,$round]} ${times[cat,$round]}"$'\n'
         done
-        local row noise
-        row=$(printf '%s' "$rounds_of_job" | statistics)
-        noise=$(echo "$row" | awk '{ print $7 }')
+        row=$(printf '%s' "$rounds" | statistics)
+        noise=$(echo "$row" | awk '{ print $8 }')
         if awk -v n="$noise" 'BEGIN { exit !(n <= 1.5) }'; then
             break
         fi
     done
     local settled=""
     awk -v n="$noise" 'BEGIN { exit !(n > 1.5) }' && settled=noisy
-    print_row "$name" "$target" "$row" "$settled"
+    print_row "$name" "$target" "$cat_target" "$row" "$settled"
     if [ -n "$rounds_of_before" ]; then
-        print_row "$name (before)" "$target" "$(printf '%s' "$rounds_of_before" | statistics)" "$settled"
+        print_row "$name (before)" "$target" "$cat_target" "$(printf '%s' "$rounds_of_before" | statistics)" "$settled"
     fi
     rm -f reference.data
 }
@@ -286,9 +352,9 @@ failures=0
 noisy=0
 declare -A verdicts
 print_row() {
-    local name=$1 target=$2 row=$3 settled=$4 verdict
-    read -r job_s floor_s cat_s to_floor median to_cat noise <<< "$row"
-    verdict=$(verdict_of "$to_floor" "$median" "$target")
+    local name=$1 target=$2 cat_target=$3 row=$4 settled=$5 verdict targets=""
+    read -r job_s floor_s cat_s to_floor to_cat to_before min_min noise <<< "$row"
+    verdict=$(verdict_of "$to_floor" "$to_cat" "$target" "$cat_target")
     verdicts[$name]=$verdict
     if [ -n "$settled" ]; then
         noisy=$((noisy + 1))
@@ -296,34 +362,34 @@ print_row() {
     elif [ "$verdict" = SLOW ] && [[ $name != *"(before)" ]]; then
         failures=$((failures + 1))
     fi
-    [ "$target" = - ] && target=
-    printf '| %-22s | %8.3f | %8.3f | %8.3f | %7s | %7s | %6s | %5s | %-11s |\n' "${name//_/ }" "$job_s" \
-        "$floor_s" "$cat_s" "$to_floor" "$median" "$to_cat" "$noise" "$target $verdict"
+    [ "$target" = - ] || targets=$target
+    [ "$cat_target" = - ] || targets+="/$cat_target"
+    printf '| %-22s | %7.3f | %7.3f | %7.3f | %7s | %6s | %8s | %7s | %5s | %-14s |\n' "${name//_/ }" "$job_s" \
+        "$floor_s" "$cat_s" "$to_floor" "$to_cat" "$to_before" "$min_min" "$noise" "$targets $verdict"
 }
 
 header() {
     echo
     echo "$1"
     echo
-    printf '| %-22s | %8s | %8s | %8s | %7s | %7s | %6s | %5s | %-11s |\n' job "s" "floor s" "cat s" "x floor" \
-        "median" "x cat" noise target
-    printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------ ---------- ---------- ---------- --------- \
-        --------- -------- ------- -------------
+    printf '| %-22s | %7s | %7s | %7s | %7s | %6s | %8s | %7s | %5s | %-14s |\n' job "s" "floor s" "cat s" \
+        "x floor" "x cat" "x before" "min/min" noise target
+    printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------------------ --------- --------- --------- --------- \
+        -------- ---------- --------- ------- ----------------
 }
 
 run_table() {
-    local job name target source command
+    local job name target cat_target reads source command
     for job in "${jobs[@]}"; do
-        read -r name target source command <<< "$job"
+        read -r name target cat_target reads source command <<< "$job"
         echo "$name" | grep -q -- "$only" || continue
-        measure_job "$name" "$target" "$source" "$command"
+        measure_job "$name" "$target" "$cat_target" "$reads" "$source" "$command"
     done
 }
 
-floors="the floor"
-[ "$floor_maps" = yes ] && floors="the faster floor (reading or mapping) of each round"
-header "$runs rounds; fastest seconds; x floor: the fastest run over the fastest of $floors; median: of the
-rounds' own ratios; noise: the floor's slowest run over its fastest. Destinations in $data."
+header "$runs rounds; s: the median seconds of a run; x floor, x cat, x before: the medians of the rounds' own
+ratios of the job's time to the floor's, cat's and the build before's; min/min: the fastest run over the
+fastest floor; noise: the floor's slowest run over its fastest; target: x floor[/x cat]. Destinations in $data."
 run_table
 declare -A disk_verdicts
 for name in "${!verdicts[@]}"; do
@@ -341,12 +407,39 @@ if [ -n "$shm" ]; then
 fi
 [ "${#unstable[@]}" -eq 0 ] || echo "unstable between the disk and tmpfs: ${unstable[*]}"
 
-# Memory must stay under 16 MiB and not grow with the source: every form
-# from a 16 MiB source, which fills every buffer and starts the thread that
-# writes behind, and from a large one, written to /dev/null.
+# Memory must stay within 8 MiB and flat, the same from a 16 MiB source,
+# which fills every buffer, as from a large one: every form, written to
+# /dev/null, and riffpeel to a file. "Flat" allows 1 MiB: the peaks of one
+# program moved by up to 560 KiB between the two sizes (the build that
+# wrote behind, `e t` to `b`), and a buffer that grew with the source would
+# show 128 times over from 16 MiB to 2 GiB.
+memory_limit_kib=8192
+memory_growth_kib=1024
+memory_row() {
+    local name=$1 program=$2 small_kib large_kib before_small="" before_large=""
+    shift 2
+    small_kib=$(peak_kib "$program" "${@//SOURCE/large.small}")
+    large_kib=$(peak_kib "$program" "${@//SOURCE/large.big}")
+    if [ -n "$before_pcmz" ]; then
+        local old=$before_pcmz
+        [ "$program" = "$riffpeel" ] && old=$before_riffpeel
+        before_small=$(peak_kib "$old" "${@//SOURCE/large.small}")
+        before_large=$(peak_kib "$old" "${@//SOURCE/large.big}")
+    fi
+    printf '| %-16s | %6s | %6s | %6s | %6s |\n' "$name" "$small_kib" "$large_kib" "${before_small:--}" \
+        "${before_large:--}"
+    if [ $((large_kib - small_kib)) -gt "$memory_growth_kib" ] || [ "$large_kib" -gt "$memory_limit_kib" ] ||
+        [ "$small_kib" -gt "$memory_limit_kib" ]; then
+        echo "  $name: memory over $memory_limit_kib KiB or growing with the source"
+        failures=$((failures + 1))
+    fi
+}
 if [ "$memory_mib" -gt 0 ]; then
     echo
-    echo "peak memory in KiB, 16 MiB source and $memory_mib MiB source:"
+    echo "Peak memory in KiB (resident), from a 16 MiB and a $memory_mib MiB source, this build and the build before:"
+    echo
+    echo "| job              | 16 MiB | $(printf '%6s' "$memory_mib") | before | before |"
+    echo "|------------------|--------|--------|--------|--------|"
     memory_bytes=$((memory_mib * 1024 * 1024))
     small_bytes=$((16 * 1024 * 1024))
     for form in "e b samples.raw" "e t samples.txt" "d b codes.bin" "d t codes.txt"; do
@@ -354,30 +447,20 @@ if [ "$memory_mib" -gt 0 ]; then
         grow_to large.small "$source" "$small_bytes"
         grow_to large.big "$source" "$memory_bytes"
         for to in b t; do
-            small_kib=$(peak_kib "$pcmz" "$direction" "$from" large.small "$to" /dev/null)
-            large_kib=$(peak_kib "$pcmz" "$direction" "$from" large.big "$to" /dev/null)
-            printf '  %-15s %6s %6s\n' "pcmz $direction $from->$to" "$small_kib" "$large_kib"
-            if [ $((large_kib - small_kib)) -gt 1024 ] || [ "$large_kib" -ge 16384 ]; then
-                echo "  pcmz $direction $from->$to: memory over 16 MiB or growing with the source"
-                failures=$((failures + 1))
-            fi
+            memory_row "pcmz $direction $from->$to" "$pcmz" "$direction" "$from" SOURCE "$to" /dev/null
         done
         rm -f large.small large.big
     done
     "$make_signal" --wav $((small_bytes / 2)) large.small
     "$make_signal" --wav $((memory_bytes / 2 < 0x7FFFFFE0 ? memory_bytes / 2 : 0x7FFFFFE0)) large.big
-    small_kib=$(peak_kib "$riffpeel" large.small job.out)
-    large_kib=$(peak_kib "$riffpeel" large.big job.out)
-    printf '  %-15s %6s %6s\n' riffpeel "$small_kib" "$large_kib"
-    if [ $((large_kib - small_kib)) -gt 1024 ] || [ "$large_kib" -ge 16384 ]; then
-        echo "  riffpeel: memory over 16 MiB or growing with the source"
-        failures=$((failures + 1))
-    fi
+    memory_row riffpeel "$riffpeel" SOURCE job.out
     rm -f large.small large.big job.out
 fi
 
 echo
 echo "$(date -u +%Y-%m-%d), $(nproc) CPUs to run on: $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2- | sed 's/^ //')"
 [ "$runs" -ge 15 ] || echo "fewer than 15 rounds: no verdict to go by"
+[ "$floor_mismatches" -eq 0 ] || echo "$floor_mismatches job(s) whose calls are not their floor's"
+failures=$((failures + floor_mismatches))
 [ "$failures" -eq 0 ] || { echo "$failures figure(s) missed their target"; exit 1; }
 [ "$noisy" -eq 0 ] || { echo "$noisy figure(s) too noisy to judge"; exit 2; }
