@@ -95,9 +95,9 @@ def test_the_stubs_type_check_a_use_of_the_module(tmp_path, monkeypatch):
 
 
 def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
-    readme = (pathlib.Path(__file__).resolve().parents[2] / "README.md").read_text()
-    section = readme[readme.index("## From Python"):]
-    example = section[section.index("```python\n") + len("```python\n"):section.index("```\n", 10)]
+    readme = (pathlib.Path(__file__).resolve().parents[1] / "README.md").read_text()
+    start = readme.index("```python\n") + len("```python\n")
+    example = readme[start:readme.index("```\n", start)]
     assert len(example.splitlines()) <= 10
     samples = np.arange(-32768, 32768, 13, dtype=np.int16)
     with wave.open(str(tmp_path / "speech.wav"), "wb") as file:
@@ -106,7 +106,7 @@ def test_the_readme_example_runs(tmp_path, monkeypatch, capsys):
         file.setframerate(8000)
         file.writeframes(samples.astype("<i2").tobytes())
     monkeypatch.chdir(tmp_path)
-    exec(compile(example, "README.md", "exec"), {})  # noqa: S102 - the README's own code
+    exec(compile(example, "python/README.md", "exec"), {})  # noqa: S102 - the page's own code
     assert capsys.readouterr().out == "16-bit PCM 1 8000\n"
     assert (tmp_path / "speech.txt").read_bytes()[:5] == b"%02X%02X\n" % tuple(reversed(pcmz.encode(samples[:2])))
 

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# README's testbench example, taken from README.md as it stands, run under
-# Icarus Verilog with the commands README gives around it:
+# The testbench example of hdl/README.md, taken from it as it stands, run
+# under Icarus Verilog with the commands the page gives around it:
 #   cmake -DTOOL=<iverilog> -DPCMZ=<pcmz> -DSOURCE_DIR=<the project>
 #         -DWORK_DIR=<scratch> -P run_readme_example.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,8 +9,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/hdl_steps.cmake)
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-file(READ "${SOURCE_DIR}/README.md" readme)
-string(FIND "${readme}" "## For hardware engineers" section)
+file(READ "${SOURCE_DIR}/hdl/README.md" readme)
+string(FIND "${readme}" "## A testbench" section)
 string(SUBSTRING "${readme}" ${section} -1 readme)
 string(FIND "${readme}" "```verilog\n" start)
 string(SUBSTRING "${readme}" ${start} -1 readme)
@@ -18,13 +18,13 @@ string(LENGTH "```verilog\n" fence)
 string(SUBSTRING "${readme}" ${fence} -1 readme)
 string(FIND "${readme}" "\n```" end)
 if(section LESS 0 OR start LESS 0 OR end LESS 0)
-    message(FATAL_ERROR "README.md has no Verilog example under \"For hardware engineers\"")
+    message(FATAL_ERROR "hdl/README.md has no Verilog example under \"A testbench\"")
 endif()
 string(SUBSTRING "${readme}" 0 ${end} example)
 file(WRITE "${WORK_DIR}/encode_file.v" "${example}\n")
 
-# README's pairs.txt, 512 code pairs as pcmz writes them: every code twice
-# over, in two orders.
+# The page's pairs.txt, 512 code pairs as pcmz writes them (here every code
+# twice over, in two orders, where the page encodes a sweep).
 code_pair_lines(pairs 512 2 37 11)
 file(WRITE "${WORK_DIR}/pairs.txt" "${pairs}")
 
@@ -37,4 +37,4 @@ run_pcmz(d t codes.mem b hdl.pcm)
 run_pcmz(e t samples.txt t library.txt)
 run_pcmz(d t library.txt b library.pcm)
 same_files(hdl.pcm library.pcm)
-message(STATUS "README's testbench encodes as the library does")
+message(STATUS "hdl/README.md's testbench encodes as the library does")
