@@ -120,57 +120,48 @@ TEST_F(Streams, OneProgramPipedIntoTheOther)
     EXPECT_EQ(back.errors, succeeded + succeeded);
 }
 
-// A reader that goes away before the end (`| head`) leaves the run a write
-// error with its reason, not a death by SIGPIPE: a script sees status 5.
-TEST_F(Streams, AReaderThatGoesAwayIsAWriteError)
+// A destination that takes no more, its reader gone before the end (`|
+// head`) or the file size limit reached (`ulimit -f`), leaves the run a
+// write error with its reason, not a death by SIGPIPE or SIGXFSZ: a script
+// sees status 5, and what fitted is kept.
+TEST_F(Streams, ADestinationThatTakesNoMoreIsAWriteError)
 {
     const std::string many_samples(std::size_t{8} << 20U, '\x11');
     write_file(dir / "big.raw", many_samples);
     write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", many_samples)}));
+    const std::string reader_gone = " | head -c 1 > /dev/null";
+    // 1024 blocks of 512 bytes or of 1 KiB, as the shell counts them.
+    const std::string size_limit = "ulimit -f 1024 && ";
     const struct {
+        std::string before;
         std::string command;
-        std::string message;
-    } cases[] = {
-        {pcmz({"e", "b", "big.raw", "t", "-"}), "File(-) Write Error.\n"},
-        {pcmz({"d", "b", "big.raw", "b", "-"}), "File(-) Write Error.\n"},
-        {riffpeel({"big.wav", "-"}), "The output file - could not be written\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        const ProgramRun run = shell("{ " + c.command + " 2> errors; echo $? > status; } | head -c 1 > /dev/null");
-        EXPECT_EQ(read_file(dir / "status"), "5\n");
-        const std::string errors = read_file(dir / "errors");
-        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
-        EXPECT_NE(errors.find(": -: Broken pipe\n"), std::string::npos) << errors;
-    }
-}
-
-// A destination that reaches the file size limit (`ulimit -f`) is a write
-// error with its reason, not a death by SIGXFSZ; what fitted is kept.
-TEST_F(Streams, TheFileSizeLimitIsAWriteError)
-{
-    const std::string many_samples(std::size_t{8} << 20U, '\x11');
-    write_file(dir / "big.raw", many_samples);
-    write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", many_samples)}));
-    const struct {
-        std::string command;
+        std::string after;
         std::string message;
         std::string reason;
     } cases[] = {
-        {pcmz({"e", "b", "big.raw", "t", "out"}), "File(out) Write Error.\n", "pcmz: out: File too large\n"},
-        {pcmz({"d", "b", "big.raw", "b", "out"}), "File(out) Write Error.\n", "pcmz: out: File too large\n"},
-        {riffpeel({"big.wav", "out"}), "The output file out could not be written\n", "riffpeel: out: File too large\n"},
+        {"", pcmz({"e", "b", "big.raw", "t", "-"}), reader_gone, "File(-) Write Error.\n", "pcmz: -: Broken pipe\n"},
+        {"", pcmz({"d", "b", "big.raw", "b", "-"}), reader_gone, "File(-) Write Error.\n", "pcmz: -: Broken pipe\n"},
+        {"", riffpeel({"big.wav", "-"}), reader_gone, "The output file - could not be written\n",
+         "riffpeel: -: Broken pipe\n"},
+        {size_limit, pcmz({"e", "b", "big.raw", "t", "out"}), "", "File(out) Write Error.\n",
+         "pcmz: out: File too large\n"},
+        {size_limit, pcmz({"d", "b", "big.raw", "b", "out"}), "", "File(out) Write Error.\n",
+         "pcmz: out: File too large\n"},
+        {size_limit, riffpeel({"big.wav", "out"}), "", "The output file out could not be written\n",
+         "riffpeel: out: File too large\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + c.command + c.after);
         fs::remove(dir / "out");
-        // 1024 blocks of 1 KiB: a limit of 1 MiB.
-        const ProgramRun run = shell("ulimit -f 1024 && " + c.command);
-        EXPECT_EQ(run.status, 5) << c.command;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.command << "\n" << run.output;
-        EXPECT_EQ(run.errors, c.reason) << c.command;
-        // The shell counts the limit in blocks of 512 or 1024 bytes.
-        EXPECT_GT(fs::file_size(dir / "out"), 0U) << c.command;
-        EXPECT_LE(fs::file_size(dir / "out"), std::uintmax_t{1} << 20U) << c.command;
+        const ProgramRun run = shell(c.before + "{ " + c.command + " 2> errors; echo $? > status; }" + c.after);
+        EXPECT_EQ(read_file(dir / "status"), "5\n");
+        const std::string errors = read_file(dir / "errors");
+        EXPECT_NE((run.output + errors).find(c.message), std::string::npos) << run.output << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        if (c.after.empty()) {
+            EXPECT_GT(fs::file_size(dir / "out"), 0U);
+            EXPECT_LE(fs::file_size(dir / "out"), std::uintmax_t{1} << 20U);
+        }
     }
 }
 
