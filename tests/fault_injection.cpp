@@ -273,9 +273,11 @@ int open(const char* path, int flags, ...)
 
 // The C library's allocator under its own names, which the interposed
 // ones call: dlsym may allocate, and so cannot be asked for them.
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* memory, size_t size);
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 }
 
 namespace {
@@ -308,11 +310,14 @@ void* malloc(size_t size)
     return allocation_fails() ? nullptr : __libc_malloc(size);
 }
 
+// The C library's own declarations name the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 void* calloc(size_t count, size_t size)
 {
     return allocation_fails() ? nullptr : __libc_calloc(count, size);
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 void* realloc(void* memory, size_t size)
 {
     return allocation_fails() ? nullptr : __libc_realloc(memory, size);
