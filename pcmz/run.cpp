@@ -101,8 +101,9 @@ struct Conversion {
     platform::RunPaths paths;
     OwnedPassBuffers buffers;
     PassResult result;
-    // For a source that is a stream: this run as a step of a pipeline, for
-    // the container warning.
+    // Whether a suggested command could not read the source again, and then
+    // this run as a step of a pipeline, for the container warning.
+    bool source_is_stream = false;
     std::string pipeline_step;
 
     bool allocate()
@@ -120,7 +121,8 @@ struct Conversion {
     platform::PassEnd pass(const platform::OwnedFile& source, const platform::OwnedFile& /*destination*/,
                            platform::FileSource& source_bytes, platform::FileSink& destination_bytes)
     {
-        if (reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular)) {
+        source_is_stream = reasons::reads_as_stream(paths.source, source.identity.type == platform::FileType::regular);
+        if (source_is_stream) {
             pipeline_step = pcmz::pipeline_step(mode, paths.destination);
         }
         result = run_pass(mode, source_bytes, destination_bytes, *buffers);
@@ -135,6 +137,10 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
     const platform::RunPaths& paths = conversion.paths;
     const PassResult& result = conversion.result;
     platform::print_warning(messages, container_warning(paths.source, result, conversion.pipeline_step).c_str());
+    platform::print_warning(messages, text_as_binary_warning(paths.source, result, conversion.mode, paths.destination,
+                                                             conversion.source_is_stream)
+                                          .c_str());
+    platform::print_warning(messages, two_digit_codes_warning(paths.source, result).c_str());
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
         platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
         platform::print_reason_format(messages, "%s: %s", paths.source, bad_text_reason(result).c_str());
@@ -181,7 +187,7 @@ ExitStatus run_pcmz(int argc, const char* const* argv)
         return ExitStatus::usage_error;
     }
     const ConversionMode mode{*direction, *source_form, *destination_form};
-    Conversion conversion{mode, paths, {}, {}, {}};
+    Conversion conversion{mode, paths, {}, {}, false, {}};
     const platform::FilesOutcome files = platform::run_files(paths, conversion);
     return report(messages, conversion, files);
 }

@@ -240,6 +240,14 @@ read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
 file): the header is read as samples too. A UserWarning, issued by
 warnings.warn.)";
 
+inline constexpr const char* form_warning =
+    R"(What pcmz warns of, in its words after "pcmz: warning: ", when a file looks
+like another form than the one it is read in: binary samples or codes that
+begin as hex text does (hex digits, blanks and line ends alone), or a text of
+codes read by read_codes whose values all have at most two digits, one 8-bit
+code a line, where each of its lines is read as a pair. A UserWarning,
+issued by warnings.warn.)";
+
 inline constexpr const char* same_file_error =
     R"(A destination refused, before it is created or truncated, because the values
 to write lie in a mapping of that file (a numpy.memmap of it): writing it

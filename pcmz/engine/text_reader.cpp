@@ -412,6 +412,7 @@ TextValue read_general_value(TextReader& reader)
         c = peek(reader);
     }
     bool has_digits = false;
+    bool prefix = false;
     if (c == '0') {
         // A leading 0 is a digit in its own right, so "0x" with nothing
         // after it still reads as 0, as the C library's scanf has it.
@@ -420,6 +421,7 @@ TextValue read_general_value(TextReader& reader)
         --width;
         c = peek(reader);
         if (c == 'x' || c == 'X') {
+            prefix = true;
             advance(reader);
             --width;
             c = peek(reader);
@@ -441,6 +443,9 @@ TextValue read_general_value(TextReader& reader)
         return stop_reading(reader, line);
     }
     ++reader.values;
+    // The prefix's 0 is no digit of the value.
+    const int digits = value_width - width - (sign != 0 ? 1 : 0) - (prefix ? 2 : 0);
+    reader.two_digit_values += sign == 0 && digits <= 2 ? 1U : 0U;
     result.status = TextStatus::value;
     result.value = negative ? -magnitude : magnitude;
     return result;
@@ -481,6 +486,7 @@ void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char
     reader.buffer_start = 0;
     reader.line_start = 0;
     reader.values = 0;
+    reader.two_digit_values = 0;
     reader.at_end = false;
     reader.failed = false;
     reader.live = false;

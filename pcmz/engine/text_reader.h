@@ -49,6 +49,10 @@ struct TextReader {
     std::uint64_t line_start = 0;
     // Values read so far: the index an address line must give.
     std::uint64_t values = 0;
+    // Of them, the values of at most two hex digits without a sign, which
+    // only the general path reads: a text of codes made of nothing else is
+    // most likely an 8-bit memory's file, one code a line.
+    std::uint64_t two_digit_values = 0;
     bool at_end = false;
     bool failed = false;
     // Set by a pass that hands on what it reads as it comes
@@ -98,6 +102,13 @@ struct TextBatch {
 // the low 16 bits of each. A live reader's batch may end short of
 // `capacity` with more to come (stop.status value).
 TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity);
+
+// Whether the reader has read values and every one was of at most two hex
+// digits without a sign.
+[[nodiscard]] inline bool only_two_digit_values(const TextReader& reader)
+{
+    return reader.values > 0 && reader.two_digit_values == reader.values;
+}
 
 } // namespace pcmz
 
