@@ -193,6 +193,46 @@ TEST_F(DiagnosticLines, PcmzContainerWarningForAStreamRunsAsPrinted)
 #endif
 
 #ifndef _WIN32
+// A printed command run as printed: its leading "pcmz" is this build's.
+ProgramRun run_pcmz_command(const std::string& before, const std::string& command, const fs::path& directory)
+{
+    EXPECT_EQ(command.rfind("pcmz ", 0), 0U) << command;
+    return run_command(before + program_command(PCMZ_PROGRAM) + command.substr(4), directory);
+}
+
+// Hex text given as binary: the command the warning gives, for a file the
+// run's own with the form letter t and for a stream the step of its
+// pipeline, run as printed, converts the text as text.
+TEST_F(DiagnosticLines, PcmzTextFormCommandsRunAsPrinted)
+{
+    const std::string words = " looks like hex text, not binary codes: it begins with hex digits, blanks and line "
+                              "ends alone, and its bytes are converted as they are. If it is text, its form letter "
+                              "is t";
+    write_file(dir / "my voice.txt", "E2EF\n1F8E\n0102\n");
+    ASSERT_EQ(pcmz({"d", "t", "my voice.txt", "t", "expected.txt"}).status, 0);
+
+    ProgramRun run = pcmz({"d", "b", "my voice.txt", "t", "out.txt"});
+    EXPECT_EQ(run.status, 0);
+    const std::string command = "pcmz d t 'my voice.txt' t out.txt";
+    EXPECT_EQ(run.errors, "pcmz: warning: my voice.txt" + words + ": " + command + "\n");
+    run = run_pcmz_command("", command, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(read_file(dir / "out.txt"), read_file(dir / "expected.txt"));
+
+    run = run_command("cat 'my voice.txt' | " + command_line(PCMZ_PROGRAM, {"d", "b", "-", "t", "my out.txt"}),
+                      dir.path);
+    EXPECT_EQ(run.status, 0);
+    const std::string step = "pcmz d t - t 'my out.txt'";
+    EXPECT_EQ(run.errors, "pcmz: warning: -" + words + ", in the pipeline: ... | " + step + "\n");
+    run = run_pcmz_command("cat 'my voice.txt' | ", step, dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(read_file(dir / "my out.txt"), read_file(dir / "expected.txt"));
+}
+#endif
+
+#ifndef _WIN32
 bool tool_installed(const std::string& tool)
 {
     return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;

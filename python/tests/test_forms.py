@@ -300,6 +300,48 @@ def test_no_container_warning_for_raw_samples_or_codes(tmp_path):
         pcmz.read_samples(io.BytesIO(bytes(48)))
 
 
+# A source in another form than it is read in: pcmz's warnings, in its words
+# (the form named as the module names it), the values read as they are.
+def test_text_read_as_binary_warns_as_pcmz_does(tmp_path):
+    source = tmp_path / "voice.txt"
+    source.write_bytes(b"E2EF\n1F8E\n")
+    for read, letter in [(pcmz.read_codes, "d"), (pcmz.read_samples, "e")]:
+        warning = pcmz_first_line(0, letter, "b", source, "b", tmp_path / "out")
+        assert warning.startswith("pcmz: warning: ")
+        with pytest.warns(pcmz.FormWarning) as caught:
+            values = read(source)
+        assert values.tobytes() == source.read_bytes()
+        [message] = [str(each.message) for each in caught]
+        kept = warning[len("pcmz: warning: "):].index("its form ") + len("its form ")
+        assert message == warning[len("pcmz: warning: "):][:kept] + 'is "text"'
+    assert issubclass(pcmz.FormWarning, UserWarning)
+
+
+def test_codes_one_a_line_read_as_text_warn_as_pcmz_does(tmp_path):
+    source = tmp_path / "codes.mem"
+    source.write_bytes(b"// an 8-bit memory\n@0\nef\ne2\n8e\n")
+    warning = pcmz_first_line(0, "d", "t", source, "b", tmp_path / "out")
+    with pytest.warns(pcmz.FormWarning) as caught:
+        codes = pcmz.read_codes(source, "text")
+    assert [str(each.message) for each in caught] == [warning[len("pcmz: warning: "):]]
+    assert codes.tolist() == [0xEF, 0, 0xE2, 0, 0x8E, 0]
+
+
+def test_no_form_warning_for_binary_data_or_text_as_pcmz_writes_it(tmp_path):
+    source = tmp_path / "take"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for data, read, form in [
+            (bytes(range(256)) * 4, pcmz.read_codes, "binary"),
+            (SOME_SAMPLES.tobytes(), pcmz.read_samples, "binary"),
+            (b"E2EF\n1F8E\nef\n", pcmz.read_codes, "text"),
+            (b"ef\ne2\n", pcmz.read_samples, "text"),
+            (b"ef\n-1\n", pcmz.read_codes, "text"),
+        ]:
+            source.write_bytes(data)
+            read(source, form)
+
+
 # The module never writes over its own source: values mapped from the
 # destination are refused before it is truncated, under any of its names.
 def mapped_sources(path):
