@@ -109,7 +109,10 @@ def test_text_read_as_the_program_reads_it(tmp_path, text):
     source.write_bytes(text)
     samples = pcmz.read_samples(source, form="text")
     assert run_pcmz("e t b", source, tmp_path / "codes") == pcmz.encode(samples).tobytes()
-    codes = pcmz.read_codes(source, form="text")
+    with warnings.catch_warnings():
+        # Values of one or two digits alone are warned of, as pcmz does.
+        warnings.simplefilter("ignore", pcmz.FormWarning)
+        codes = pcmz.read_codes(source, form="text")
     assert run_pcmz("d t b", source, tmp_path / "samples") == pcmz.decode(codes).astype("<i2").tobytes()
 
 
