@@ -268,8 +268,8 @@ void check_pass(const std::string& text, const OracleText& oracle, bool encode, 
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }
-    const bool two_digits_only = !encode && !oracle.bad_text && !oracle.words.empty() &&
-                                 oracle.two_digit_values == oracle.words.size();
+    const bool two_digits_only =
+        !encode && !oracle.bad_text && !oracle.words.empty() && oracle.two_digit_values == oracle.words.size();
     check(result.two_digit_values == (two_digits_only ? oracle.words.size() : 0),
           "the values of two digits at most were miscounted");
 }

@@ -498,7 +498,8 @@ py::array read_codes(const py::object& file, const py::object& form)
     if (chosen == pcmz::Form::text) {
         warn(errors.form_warning, pcmz::two_digit_codes_warning(argument.name().c_str(), seen));
     } else {
-        warn_of_text_as_binary(argument.name(), bytes, {pcmz::Direction::decode, pcmz::Form::binary, pcmz::Form::binary});
+        warn_of_text_as_binary(argument.name(), bytes,
+                               {pcmz::Direction::decode, pcmz::Form::binary, pcmz::Form::binary});
     }
     // A text line's value is a pair, the first code in its low byte: on a
     // little-endian host the words' bytes are the codes in order.

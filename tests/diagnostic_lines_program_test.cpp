@@ -211,24 +211,36 @@ TEST_F(DiagnosticLines, PcmzTextFormCommandsRunAsPrinted)
     write_file(dir / "my voice.txt", "E2EF\n1F8E\n0102\n");
     ASSERT_EQ(pcmz({"d", "t", "my voice.txt", "t", "expected.txt"}).status, 0);
 
-    ProgramRun run = pcmz({"d", "b", "my voice.txt", "t", "out.txt"});
-    EXPECT_EQ(run.status, 0);
-    const std::string command = "pcmz d t 'my voice.txt' t out.txt";
-    EXPECT_EQ(run.errors, "pcmz: warning: my voice.txt" + words + ": " + command + "\n");
-    run = run_pcmz_command("", command, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(read_file(dir / "out.txt"), read_file(dir / "expected.txt"));
-
-    run = run_command("cat 'my voice.txt' | " + command_line(PCMZ_PROGRAM, {"d", "b", "-", "t", "my out.txt"}),
-                      dir.path);
-    EXPECT_EQ(run.status, 0);
-    const std::string step = "pcmz d t - t 'my out.txt'";
-    EXPECT_EQ(run.errors, "pcmz: warning: -" + words + ", in the pipeline: ... | " + step + "\n");
-    run = run_pcmz_command("cat 'my voice.txt' | ", step, dir.path);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(read_file(dir / "my out.txt"), read_file(dir / "expected.txt"));
+    const struct {
+        const char* name;
+        std::string before; // in the shell command, before pcmz
+        std::vector<std::string> arguments;
+        std::string warning; // up to the command
+        std::string command;
+        const char* destination;
+    } runs[] = {
+        {"a file",
+         "",
+         {"d", "b", "my voice.txt", "t", "out.txt"},
+         "my voice.txt" + words + ": ",
+         "pcmz d t 'my voice.txt' t out.txt",
+         "out.txt"},
+        {"a stream",
+         "cat 'my voice.txt' | ",
+         {"d", "b", "-", "t", "my out.txt"},
+         "-" + words + ", in the pipeline: ... | ",
+         "pcmz d t - t 'my out.txt'",
+         "my out.txt"},
+    };
+    for (const auto& r : runs) {
+        ProgramRun run = run_command(r.before + command_line(PCMZ_PROGRAM, r.arguments), dir.path);
+        EXPECT_EQ(run.status, 0) << r.name;
+        EXPECT_EQ(run.errors, "pcmz: warning: " + r.warning + r.command + "\n") << r.name;
+        run = run_pcmz_command(r.before, r.command, dir.path);
+        EXPECT_EQ(run.status, 0) << r.name;
+        EXPECT_EQ(run.errors, "") << r.name;
+        EXPECT_EQ(read_file(dir / r.destination), read_file(dir / "expected.txt")) << r.name;
+    }
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include "io/memory_streams.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/pass_reasons.h"
+#include "support/repeated.h"
 #include "support/wav_builder.h"
 
 using pcmz::bad_text_reason;
@@ -196,15 +197,6 @@ std::string random_bytes(std::size_t count, std::uint32_t seed)
     return bytes;
 }
 
-std::string repeated(const std::string& piece, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 const ConversionMode decode_b_b{Direction::decode, Form::binary, Form::binary};
 const ConversionMode decode_b_t{Direction::decode, Form::binary, Form::text};
 const ConversionMode encode_b_t{Direction::encode, Form::binary, Form::text};
@@ -234,8 +226,8 @@ TEST(TextAsBinaryWarning, GivesTheCommandWithTheFormLetterT)
          "in.fifo" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - b -"},
         {"one short line, the whole source", decode_b_b, "\t AB\n", "in", "out", false,
          "in" + looks + "codes" + begins + ": pcmz d t in b out"},
-        {"text for the first 256 bytes, then not", decode_b_b, repeated("0A0B\n", 52) + std::string(1000, '\0'),
-         "in", "out", false, "in" + looks + "codes" + begins + ": pcmz d t in b out"},
+        {"text for the first 256 bytes, then not", decode_b_b, repeated("0A0B\n", 52) + std::string(1000, '\0'), "in",
+         "out", false, "in" + looks + "codes" + begins + ": pcmz d t in b out"},
         {"lines of 80 bytes", encode_b_t, repeated(repeated("0000 ", 15) + "0000\n", 4), "in", "out", false,
          "in" + looks + "samples" + begins + ": pcmz e t in t out"},
         // What does not look like text: binary data, and text of more than
@@ -249,11 +241,12 @@ TEST(TextAsBinaryWarning, GivesTheCommandWithTheFormLetterT)
         {"a line shorter than HHHH and its end", decode_b_b, "E2\n", "in", "out", false, ""},
         {"line ends alone", decode_b_b, "\n\n\r\n  \n", "in", "out", false, ""},
         {"a comment first", decode_b_b, "// codes\nE2EF\n", "in", "out", false, ""},
-        {"a UTF-8 byte-order mark", decode_b_b, "\xEF\xBB\xBF"
-                                               "E2EF\n",
+        {"a UTF-8 byte-order mark", decode_b_b,
+         "\xEF\xBB\xBF"
+         "E2EF\n",
          "in", "out", false, ""},
-        {"a NUL byte in the first 256", decode_b_b, repeated("E2EF\n", 20) + std::string(1, '\0'), "in", "out",
-         false, ""},
+        {"a NUL byte in the first 256", decode_b_b, repeated("E2EF\n", 20) + std::string(1, '\0'), "in", "out", false,
+         ""},
         {"no bytes", decode_b_b, "", "in", "out", false, ""},
     };
     for (const auto& c : cases) {

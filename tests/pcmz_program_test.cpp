@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/program_runner.h"
+#include "support/repeated.h"
 #include "support/scratch_test.h"
 
 namespace {
@@ -155,15 +156,6 @@ std::string as_text_lines(const std::string& bytes)
     return text;
 }
 
-std::string repeated(const std::string& piece, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) {
-        text += piece;
-    }
-    return text;
-}
-
 // Text given as binary, and a text of codes with one code a line, are
 // converted as they always were (the same bytes as the reference run of
 // the same values in a form that says nothing), with a warning on standard
@@ -195,13 +187,13 @@ TEST_F(PcmzProgram, SourcesInTheWrongFormAreWarnedOf)
         const char* source_form;
         std::string source;
         const char* destination_form;
-        std::string warning; // after "pcmz: warning: "; empty: none
+        std::string warning;   // after "pcmz: warning: "; empty: none
         std::string reference; // a text of the same values, read as text: the same destination
     } cases[] = {
-        {"text codes as binary", "d", "b", "E2EF\n1F8E\n", "b", "in.txt" + looks + "codes" + begins +
-         "pcmz d t in.txt b out", as_text_lines("E2EF\n1F8E\n")},
-        {"text samples as binary", "e", "b", "0000\r\n0064\r\n", "t", "in.txt" + looks + "samples" + begins +
-         "pcmz e t in.txt t out", as_text_lines("0000\r\n0064\r\n")},
+        {"text codes as binary", "d", "b", "E2EF\n1F8E\n", "b",
+         "in.txt" + looks + "codes" + begins + "pcmz d t in.txt b out", as_text_lines("E2EF\n1F8E\n")},
+        {"text samples as binary", "e", "b", "0000\r\n0064\r\n", "t",
+         "in.txt" + looks + "samples" + begins + "pcmz e t in.txt t out", as_text_lines("0000\r\n0064\r\n")},
         {"an 8-bit memory's codes", "d", "t", "// codes\n@0\nef\ne2\n8e\n", "b", "in.txt" + memory + "3" + memory_end,
          "00EF\n00E2\n008E\n"},
         {"an 8-bit memory's codes, to text", "d", "t", "EF\r\n1\r\n", "t", "in.txt" + memory + "2" + memory_end,
