@@ -8,6 +8,7 @@
 #include "io/memory_streams.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/pass_reasons.h"
+#include "reasons/command_words.h"
 #include "support/repeated.h"
 #include "support/wav_builder.h"
 
@@ -21,6 +22,7 @@ using pcmz::PassResult;
 using pcmz::PassStatus;
 using pcmz::text_as_binary_warning;
 using pcmz::two_digit_codes_warning;
+using reasons::shell_word;
 
 namespace {
 
@@ -219,9 +221,10 @@ TEST(TextAsBinaryWarning, GivesTheCommandWithTheFormLetterT)
         {"text codes as codes", decode_b_b, "E2EF\n1F8E\n", "voice.txt", "out.raw", false,
          "voice.txt" + looks + "codes" + begins + ": pcmz d t voice.txt b out.raw"},
         {"text samples as samples", encode_b_t, "0000\r\n0064\r\n", "my in.txt", "out's.txt", false,
-         "my in.txt" + looks + "samples" + begins + ": pcmz e t 'my in.txt' t 'out'\\''s.txt'"},
+         "my in.txt" + looks + "samples" + begins + ": pcmz e t " + shell_word("my in.txt") + " t " +
+             shell_word("out's.txt")},
         {"a stream, as a step of its pipeline", decode_b_t, "e2ef\n", "-", "my out.txt", true,
-         "-" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - t 'my out.txt'"},
+         "-" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - t " + shell_word("my out.txt")},
         {"a FIFO by name", decode_b_b, "1 2 3\n", "in.fifo", "-", true,
          "in.fifo" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - b -"},
         {"one short line, the whole source", decode_b_b, "\t AB\n", "in", "out", false,
