@@ -101,8 +101,9 @@ struct Conversion {
     platform::RunPaths paths;
     OwnedPassBuffers buffers;
     PassResult result;
-    // Whether a suggested command could not read the source again, and then
-    // this run as a step of a pipeline, for the container warning.
+    // Whether a suggested command could not read the source again, so that
+    // the warnings' commands are steps of the pipeline it comes through;
+    // then this run as such a step, for the container warning.
     bool source_is_stream = false;
     std::string pipeline_step;
 

@@ -49,10 +49,12 @@ struct TextReader {
     std::uint64_t line_start = 0;
     // Values read so far: the index an address line must give.
     std::uint64_t values = 0;
-    // Of them, the values of at most two hex digits without a sign, which
-    // only the general path reads: a text of codes made of nothing else is
-    // most likely an 8-bit memory's file, one code a line.
-    std::uint64_t two_digit_values = 0;
+    // Whether a value of more than two hex digits, or with a sign, has been
+    // read: a text of codes without one is most likely an 8-bit memory's
+    // file, one code a line. Every value of the fast paths has four digits,
+    // so they set it once a batch, and the general path only for such a
+    // value.
+    bool wide_value = false;
     bool at_end = false;
     bool failed = false;
     // Set by a pass that hands on what it reads as it comes
@@ -107,7 +109,7 @@ TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t 
 // digits without a sign.
 [[nodiscard]] inline bool only_two_digit_values(const TextReader& reader)
 {
-    return reader.values > 0 && reader.two_digit_values == reader.values;
+    return reader.values > 0 && !reader.wide_value;
 }
 
 } // namespace pcmz
