@@ -54,6 +54,9 @@ struct OracleText {
     // for its end), and the sign before it, if any.
     std::size_t bad_offset = 0;
     int bad_sign = 0;
+    // Values that fscanf took in at most two hex digits, a 0x prefix not
+    // counted, without a sign.
+    std::size_t two_digit_values = 0;
 };
 
 bool is_scanf_space(unsigned char c)
@@ -125,6 +128,17 @@ std::size_t skip_memory_file_text(const std::string& text, std::size_t at, Oracl
     return at;
 }
 
+// Whether the value fscanf read from text[start, end) has at most two
+// digits and no sign.
+bool is_two_digit_value(const std::string& text, std::size_t start, std::size_t end)
+{
+    if (text[start] == '+' || text[start] == '-') {
+        return false;
+    }
+    const bool prefix = end - start >= 2 && text[start] == '0' && (text[start + 1] == 'x' || text[start + 1] == 'X');
+    return end - start - (prefix ? 2 : 0) <= 2;
+}
+
 OracleText read_with_scanf(std::string text)
 {
     OracleText oracle;
@@ -142,10 +156,16 @@ OracleText read_with_scanf(std::string text)
         }
         check(std::fseek(file, static_cast<long>(before), SEEK_SET) == 0, "fseek");
         unsigned int value = 0;
-        // fscanf's own reading is the oracle, overflow rules and all.
-        const int got = std::fscanf(file, "%04X\n", &value); // NOLINT(cert-err34-c)
+        int value_end = 0;
+        // fscanf's own reading is the oracle, overflow rules and all; %n
+        // tells where its value ended, and counts nothing.
+        const int got = std::fscanf(file, "%04X%n\n", &value, &value_end); // NOLINT(cert-err34-c)
         if (got == 1) {
             oracle.words.push_back(static_cast<std::uint16_t>(value & 0xFFFFU));
+            oracle.two_digit_values += is_two_digit_value(text, start_of_next_value(text, before),
+                                                          before + static_cast<std::size_t>(value_end))
+                                           ? 1U
+                                           : 0U;
             continue;
         }
         if (got == 0) {
@@ -248,6 +268,10 @@ void check_pass(const std::string& text, const OracleText& oracle, bool encode, 
     } else {
         check(result.status == PassStatus::complete, "a clean text source did not complete");
     }
+    const bool two_digits_only =
+        !encode && !oracle.bad_text && !oracle.words.empty() && oracle.two_digit_values == oracle.words.size();
+    check(result.two_digit_values == (two_digits_only ? oracle.words.size() : 0),
+          "the values of two digits at most were miscounted");
 }
 
 // The number of whole "HHHH\n" lines at the start of `text`.

@@ -115,6 +115,7 @@ void write_text_seeds(const fs::path& dir)
     write_seed(dir, "whitespace_only.txt", " \n\t\r\n\v\f");
     write_seed(dir, "memory_file.txt", "// 0x00000000\n0000\nabcd\n/* a\n b */ @2 1234 // c\n@0003\n5\n");
     write_seed(dir, "memory_file_faults.txt", "@0 1\n@5 2\n/* never closed\n");
+    write_seed(dir, "eight_bit_memory.txt", "// 0x00000000\n@0\nef\ne2\n0x1F\r\n7\n");
 }
 
 // The first byte says how many bytes before the reader's first refill the
@@ -127,6 +128,7 @@ void write_refill_seeds(const fs::path& dir)
     write_seed(dir, "bad_text.txt", std::string("\x03") + "0x1\nq");
     write_seed(dir, "sign_at_edge.txt", std::string("\x01") + "-7FFF\n");
     write_seed(dir, "memory_file.txt", std::string("\x03") + "1 /* x */ @1 2 // y\n@2 3");
+    write_seed(dir, "eight_bit_memory.txt", std::string("\x02") + "ef\ne2\n8e\n");
 }
 
 void write_block_seeds(const fs::path& dir)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "io/file_kind.h"
 #include "reasons/command_words.h"
@@ -182,6 +183,54 @@ std::string container_warning(const char* source_path, const PassResult& result,
     }
     return line + "riffpeel takes the samples out: riffpeel " + reasons::shell_word(source_path) + " " +
            reasons::shell_word(raw);
+}
+
+namespace {
+
+const char* form_letter(Form form)
+{
+    return form == Form::binary ? "b" : "t";
+}
+
+// The run's command with the source's form letter t, or its step of the
+// pipeline a stream comes through.
+std::string text_form_command(const ConversionMode& mode, const char* source_path, const char* destination_path,
+                              bool source_is_stream)
+{
+    const std::string command = std::string("pcmz ") + (mode.direction == Direction::encode ? "e" : "d") + " t " +
+                                (source_is_stream ? std::string("-") : reasons::shell_word(source_path)) + " " +
+                                form_letter(mode.destination_form) + " " + reasons::shell_word(destination_path);
+    return source_is_stream ? ", in the pipeline: ... | " + command : ": " + command;
+}
+
+} // namespace
+
+std::string text_as_binary_warning(const char* source_path, const PassResult& result, const ConversionMode& mode,
+                                   const char* destination_path, bool source_is_stream)
+{
+    if (!result.begins_as_text) {
+        return {};
+    }
+    const std::string line = std::string(source_path) + " looks like hex text, not binary " +
+                             (mode.direction == Direction::encode ? "samples" : "codes") +
+                             ": it begins with hex digits, blanks and line ends alone, and its bytes are converted "
+                             "as they are. If it is text, its form ";
+    if (destination_path == nullptr) {
+        return line + "is \"text\"";
+    }
+    return line + "letter is t" + text_form_command(mode, source_path, destination_path, source_is_stream);
+}
+
+std::string two_digit_codes_warning(const char* source_path, const PassResult& result)
+{
+    if (result.two_digit_values == 0) {
+        return {};
+    }
+    return std::string(source_path) + " holds only values of at most two hex digits, " +
+           std::to_string(result.two_digit_values) +
+           " of them: one 8-bit code a line, as $writememh writes an 8-bit memory. The text form of codes is one "
+           "pair a line, four digits, the second code first (E2EF is the codes EF then E2): each value was read as "
+           "its code and the code 00 after it";
 }
 
 } // namespace pcmz

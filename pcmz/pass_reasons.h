@@ -23,6 +23,18 @@ std::string bad_text_reason(const PassResult& result);
 // riffpeel is then put before.
 std::string container_warning(const char* source_path, const PassResult& result, const std::string& pipeline_step = {});
 
+// For a binary source that begins as hex text does: that it looks like the
+// text form, and how to read it so. With this run's `destination_path` (the
+// programs), the run's command with the source's form letter t, as a step
+// of the pipeline the source comes through where it is a stream; without
+// one (the Python module), the form's name.
+std::string text_as_binary_warning(const char* source_path, const PassResult& result, const ConversionMode& mode,
+                                   const char* destination_path = nullptr, bool source_is_stream = false);
+
+// For a decode from text that held no value of more than two hex digits:
+// how many values it read, and what the text form of codes is.
+std::string two_digit_codes_warning(const char* source_path, const PassResult& result);
+
 } // namespace pcmz
 
 #endif

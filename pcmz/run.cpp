@@ -102,8 +102,8 @@ struct Conversion {
     platform::RunPaths paths;
     OwnedPassBuffers buffers;
     PassResult result;
-    // A source that a command of its own could not read again: the container
-    // warning shows this run as a step of a pipeline instead.
+    // A source that a command of its own could not read again: the warnings'
+    // commands show this run as a step of a pipeline instead.
     bool source_is_stream = false;
 
     bool allocate()
@@ -146,6 +146,19 @@ ExitStatus report(const platform::Messages& messages, const Conversion& conversi
             },
             "the source is a container file, not raw samples; its bytes are converted as they are, header included",
             warn);
+    }
+    if (result.begins_as_text) {
+        platform::print_built(
+            [&conversion, &paths, &result] {
+                return text_as_binary_warning(paths.source, result, conversion.mode, paths.destination,
+                                              conversion.source_is_stream);
+            },
+            "the source looks like hex text, not binary; its bytes are converted as they are", warn);
+    }
+    if (result.two_digit_values != 0) {
+        platform::print_built([&paths, &result] { return two_digit_codes_warning(paths.source, result); },
+                              "the source holds only values of at most two hex digits, each read as a pair of codes",
+                              warn);
     }
     if (files.source == platform::SourceEnd::faulted && result.status == PassStatus::bad_text) {
         platform::print_message(messages, "File(%s) Format Error in line %llu.\n", paths.source, result.line);
@@ -193,7 +206,7 @@ ExitStatus run_pcmz(int argc, const char* const* argv)
         return ExitStatus::usage_error;
     }
     const ConversionMode mode{*direction, *source_form, *destination_form};
-    Conversion conversion{mode, paths, {}, {}, {}};
+    Conversion conversion{mode, paths, {}, {}, false, {}};
     const platform::FilesOutcome files = platform::run_files(paths, conversion);
     return report(messages, conversion, files);
 }

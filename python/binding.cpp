@@ -55,6 +55,7 @@ struct Errors {
     PyObject* wav = nullptr;
     PyObject* wav_warning = nullptr;
     PyObject* container_warning = nullptr;
+    PyObject* form_warning = nullptr;
     PyObject* same_file = nullptr;
 };
 Errors errors;
@@ -382,8 +383,9 @@ constexpr std::size_t read_block_bytes = read_block_values * sizeof(std::uint16_
 }
 
 // The 16-bit values of hex text, read as pcmz reads them, as the host's
-// words: a sample each, or a pair of codes each.
-GrowingBytes read_text_words(FileArgument& file)
+// words: a sample each, or a pair of codes each. `seen` notes, as a pass
+// does, whether every value had at most two digits.
+GrowingBytes read_text_words(FileArgument& file, pcmz::PassResult& seen)
 {
     // A value takes two bytes of text at least, a digit and a separator.
     const std::optional<std::size_t> size = file.regular_size();
@@ -411,6 +413,9 @@ GrowingBytes read_text_words(FileArgument& file)
     if (batch.stop.status == pcmz::TextStatus::read_error) {
         raise_read_error(source, file.name());
     }
+    if (pcmz::only_two_digit_values(reader)) {
+        seen.two_digit_values = reader.values;
+    }
     return words;
 }
 
@@ -434,6 +439,14 @@ GrowingBytes read_all_bytes(FileArgument& file)
     return bytes;
 }
 
+// pcmz's warning for a binary source that begins as hex text does.
+void warn_of_text_as_binary(const std::string& name, GrowingBytes& bytes, const pcmz::ConversionMode& mode)
+{
+    pcmz::PassResult seen;
+    seen.begins_as_text = pcmz::text_at_start(bytes.data(), bytes.size());
+    warn(errors.form_warning, pcmz::text_as_binary_warning(name.c_str(), seen, mode));
+}
+
 [[noreturn]] void raise_half_sample(const std::string& name, std::size_t byte_count, py::object samples)
 {
     const py::object error = py::reinterpret_borrow<py::object>(errors.half_sample)(
@@ -455,17 +468,18 @@ py::array read_samples(const py::object& file, const py::object& form)
     const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
+    pcmz::PassResult seen;
     if (chosen == pcmz::Form::text) {
-        GrowingBytes words = read_text_words(argument);
+        GrowingBytes words = read_text_words(argument, seen);
         argument.close();
         return words.finish(words.size(), "int16");
     }
     GrowingBytes bytes = read_all_bytes(argument);
     argument.close();
     const std::size_t byte_count = bytes.size();
-    pcmz::PassResult seen;
     seen.container = pcmz::container_at_start(bytes.data(), std::min(byte_count, io::file_kind_bytes));
     warn(errors.container_warning, pcmz::container_warning(argument.name().c_str(), seen));
+    warn_of_text_as_binary(argument.name(), bytes, {pcmz::Direction::encode, pcmz::Form::binary, pcmz::Form::binary});
     py::array samples = samples_of_bytes(bytes);
     if (byte_count % 2 != 0) {
         raise_half_sample(argument.name(), byte_count, samples);
@@ -478,8 +492,15 @@ py::array read_codes(const py::object& file, const py::object& form)
     const InsideCall call;
     const pcmz::Form chosen = form_of(form);
     FileArgument argument(file, FileArgument::Mode::read, "file");
-    GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument) : read_all_bytes(argument);
+    pcmz::PassResult seen;
+    GrowingBytes bytes = chosen == pcmz::Form::text ? read_text_words(argument, seen) : read_all_bytes(argument);
     argument.close();
+    if (chosen == pcmz::Form::text) {
+        warn(errors.form_warning, pcmz::two_digit_codes_warning(argument.name().c_str(), seen));
+    } else {
+        warn_of_text_as_binary(argument.name(), bytes,
+                               {pcmz::Direction::decode, pcmz::Form::binary, pcmz::Form::binary});
+    }
     // A text line's value is a pair, the first code in its low byte: on a
     // little-endian host the words' bytes are the codes in order.
     if (chosen == pcmz::Form::text && std::endian::native != std::endian::little) {
@@ -1045,6 +1066,8 @@ PYBIND11_MODULE(_pcmz, module)
     module.attr("WavWarning") = py::handle(errors.wav_warning);
     errors.container_warning = new_error("pcmz.ContainerWarning", docs::container_warning, PyExc_UserWarning);
     module.attr("ContainerWarning") = py::handle(errors.container_warning);
+    errors.form_warning = new_error("pcmz.FormWarning", docs::form_warning, PyExc_UserWarning);
+    module.attr("FormWarning") = py::handle(errors.form_warning);
     errors.same_file = new_error("pcmz.SameFileError", docs::same_file_error,
                                  py::module_::import("shutil").attr("SameFileError").ptr());
     module.attr("SameFileError") = py::handle(errors.same_file);

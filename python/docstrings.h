@@ -74,7 +74,9 @@ with 'rb', io.BytesIO, a pipe).
 Bad text raises FormatError, with the line, the column and the byte found.
 A binary file of an odd number of bytes raises HalfSampleError, which
 carries the whole samples before the odd byte as .samples: the program, too,
-converts those and reports the half sample as a failure.
+converts those and reports the half sample as a failure. Binary samples
+that begin with a container's header warn with a ContainerWarning, and ones
+that begin as hex text does with a FormWarning.
 
 >>> pcmz.read_samples(io.BytesIO(b"0000\n7FFF\r\n  -1\n0x12\n"), form="text")
 array([    0, 32767,    -1,    18], dtype=int16)
@@ -97,7 +99,9 @@ Returns a numpy.ndarray of uint8.
 So text always gives an even number of codes: the last line of an odd
 count, which write_codes and the program pair with 0xEF (the code of a
 silent sample), gives that code too. file is a path or a binary file object.
-Bad text raises FormatError.
+Bad text raises FormatError. Binary codes that begin as hex text does, and a
+text whose values all have at most two digits (one code a line), warn with
+a FormWarning.
 
 >>> pcmz.read_codes(io.BytesIO(b"8E91\nEFD0\n"), form="text")
 array([145, 142, 208, 239], dtype=uint8)
@@ -239,6 +243,14 @@ inline constexpr const char* container_warning =
 read by read_samples begin with a container's header (a WAV, FLAC, Ogg...
 file): the header is read as samples too. A UserWarning, issued by
 warnings.warn.)";
+
+inline constexpr const char* form_warning =
+    R"(What pcmz warns of, in its words after "pcmz: warning: ", when a file looks
+like another form than the one it is read in: binary samples or codes that
+begin as hex text does (hex digits, blanks and line ends alone), or a text of
+codes read by read_codes whose values all have at most two digits, one 8-bit
+code a line, where each of its lines is read as a pair. A UserWarning,
+issued by warnings.warn.)";
 
 inline constexpr const char* same_file_error =
     R"(A destination refused, before it is created or truncated, because the values

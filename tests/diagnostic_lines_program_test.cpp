@@ -193,6 +193,58 @@ TEST_F(DiagnosticLines, PcmzContainerWarningForAStreamRunsAsPrinted)
 #endif
 
 #ifndef _WIN32
+// A printed command run as printed: its leading "pcmz" is this build's.
+ProgramRun run_pcmz_command(const std::string& before, const std::string& command, const fs::path& directory)
+{
+    EXPECT_EQ(command.rfind("pcmz ", 0), 0U) << command;
+    return run_command(before + program_command(PCMZ_PROGRAM) + command.substr(4), directory);
+}
+
+// Hex text given as binary: the command the warning gives, for a file the
+// run's own with the form letter t and for a stream the step of its
+// pipeline, run as printed, converts the text as text.
+TEST_F(DiagnosticLines, PcmzTextFormCommandsRunAsPrinted)
+{
+    const std::string words = " looks like hex text, not binary codes: it begins with hex digits, blanks and line "
+                              "ends alone, and its bytes are converted as they are. If it is text, its form letter "
+                              "is t";
+    write_file(dir / "my voice.txt", "E2EF\n1F8E\n0102\n");
+    ASSERT_EQ(pcmz({"d", "t", "my voice.txt", "t", "expected.txt"}).status, 0);
+
+    const struct {
+        const char* name;
+        std::string before; // in the shell command, before pcmz
+        std::vector<std::string> arguments;
+        std::string warning; // up to the command
+        std::string command;
+        const char* destination;
+    } runs[] = {
+        {"a file",
+         "",
+         {"d", "b", "my voice.txt", "t", "out.txt"},
+         "my voice.txt" + words + ": ",
+         "pcmz d t 'my voice.txt' t out.txt",
+         "out.txt"},
+        {"a stream",
+         "cat 'my voice.txt' | ",
+         {"d", "b", "-", "t", "my out.txt"},
+         "-" + words + ", in the pipeline: ... | ",
+         "pcmz d t - t 'my out.txt'",
+         "my out.txt"},
+    };
+    for (const auto& r : runs) {
+        ProgramRun run = run_command(r.before + command_line(PCMZ_PROGRAM, r.arguments), dir.path);
+        EXPECT_EQ(run.status, 0) << r.name;
+        EXPECT_EQ(run.errors, "pcmz: warning: " + r.warning + r.command + "\n") << r.name;
+        run = run_pcmz_command(r.before, r.command, dir.path);
+        EXPECT_EQ(run.status, 0) << r.name;
+        EXPECT_EQ(run.errors, "") << r.name;
+        EXPECT_EQ(read_file(dir / r.destination), read_file(dir / "expected.txt")) << r.name;
+    }
+}
+#endif
+
+#ifndef _WIN32
 bool tool_installed(const std::string& tool)
 {
     return std::system(("command -v " + tool + " > /dev/null 2>&1").c_str()) == 0;

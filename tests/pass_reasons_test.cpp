@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "io/memory_streams.h"
 #include "pcmz/engine/conversion.h"
 #include "pcmz/pass_reasons.h"
+#include "reasons/command_words.h"
+#include "support/repeated.h"
 #include "support/wav_builder.h"
 
 using pcmz::bad_text_reason;
@@ -17,6 +20,9 @@ using pcmz::Direction;
 using pcmz::Form;
 using pcmz::PassResult;
 using pcmz::PassStatus;
+using pcmz::text_as_binary_warning;
+using pcmz::two_digit_codes_warning;
+using reasons::shell_word;
 
 namespace {
 
@@ -166,6 +172,145 @@ TEST(ContainerWarning, NoneForSamplesOrText)
         EXPECT_EQ(container_warning("in.raw", result), "") << c.name;
     }
     EXPECT_EQ(container_warning("in.cod", pass_over({Direction::decode, Form::binary, Form::binary}, wav)), "");
+}
+
+// A pass over the bytes as a live source into an awaited sink that gives
+// `piece` bytes a read: what the pass notes of the source must not depend
+// on where its reads fall.
+PassResult live_pass_over(const ConversionMode& mode, const std::string& source_bytes, std::size_t piece)
+{
+    const pcmz::OwnedPassBuffers buffers = pcmz::allocate_pass_buffers();
+    io::MemorySource source(source_bytes, piece);
+    source.pause_at({}, nullptr, true);
+    io::MemorySink destination;
+    destination.set_awaited(true);
+    return pcmz::run_pass(mode, source, destination, *buffers);
+}
+
+// Bytes of a generator of its own (a 32-bit LCG's high bytes): random
+// codes or samples, the same on every run.
+std::string random_bytes(std::size_t count, std::uint32_t seed)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1664525U + 1013904223U;
+        bytes += static_cast<char>(seed >> 24U);
+    }
+    return bytes;
+}
+
+const ConversionMode decode_b_b{Direction::decode, Form::binary, Form::binary};
+const ConversionMode decode_b_t{Direction::decode, Form::binary, Form::text};
+const ConversionMode encode_b_t{Direction::encode, Form::binary, Form::text};
+
+TEST(TextAsBinaryWarning, GivesTheCommandWithTheFormLetterT)
+{
+    const std::string looks = " looks like hex text, not binary ";
+    const std::string begins =
+        ": it begins with hex digits, blanks and line ends alone, and its bytes are converted as they are. If it is "
+        "text, its form letter is t";
+    const struct {
+        const char* name;
+        ConversionMode mode;
+        std::string bytes;
+        const char* source;
+        const char* destination;
+        bool stream;
+        std::string warning; // empty: none
+    } cases[] = {
+        {"text codes as codes", decode_b_b, "E2EF\n1F8E\n", "voice.txt", "out.raw", false,
+         "voice.txt" + looks + "codes" + begins + ": pcmz d t voice.txt b out.raw"},
+        {"text samples as samples", encode_b_t, "0000\r\n0064\r\n", "my in.txt", "out's.txt", false,
+         "my in.txt" + looks + "samples" + begins + ": pcmz e t " + shell_word("my in.txt") + " t " +
+             shell_word("out's.txt")},
+        {"a stream, as a step of its pipeline", decode_b_t, "e2ef\n", "-", "my out.txt", true,
+         "-" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - t " + shell_word("my out.txt")},
+        {"a FIFO by name", decode_b_b, "1 2 3\n", "in.fifo", "-", true,
+         "in.fifo" + looks + "codes" + begins + ", in the pipeline: ... | pcmz d t - b -"},
+        {"one short line, the whole source", decode_b_b, "\t AB\n", "in", "out", false,
+         "in" + looks + "codes" + begins + ": pcmz d t in b out"},
+        {"text for the first 256 bytes, then not", decode_b_b, repeated("0A0B\n", 52) + std::string(1000, '\0'), "in",
+         "out", false, "in" + looks + "codes" + begins + ": pcmz d t in b out"},
+        {"lines of 80 bytes", encode_b_t, repeated(repeated("0000 ", 15) + "0000\n", 4), "in", "out", false,
+         "in" + looks + "samples" + begins + ": pcmz e t in t out"},
+        // What does not look like text: binary data, and text of more than
+        // hex digits, blanks and line ends.
+        {"samples", encode_b_t, std::string("\x00\x00\x64\x00\x18\xFC", 6), "in", "out", false, ""},
+        {"random codes", decode_b_b, random_bytes(4096, 1), "in", "out", false, ""},
+        {"random samples", encode_b_t, random_bytes(4096, 2), "in", "out", false, ""},
+        // The codes of a loud square wave's half period: letters a to f.
+        {"codes that are hex digits without a line end", decode_b_b, repeated("cdef", 100), "in", "out", false, ""},
+        {"a line end after the first 256 bytes", decode_b_b, std::string(256, 'f') + "\n", "in", "out", false, ""},
+        {"a line shorter than HHHH and its end", decode_b_b, "E2\n", "in", "out", false, ""},
+        {"line ends alone", decode_b_b, "\n\n\r\n  \n", "in", "out", false, ""},
+        {"a comment first", decode_b_b, "// codes\nE2EF\n", "in", "out", false, ""},
+        {"a UTF-8 byte-order mark", decode_b_b,
+         "\xEF\xBB\xBF"
+         "E2EF\n",
+         "in", "out", false, ""},
+        {"a NUL byte in the first 256", decode_b_b, repeated("E2EF\n", 20) + std::string(1, '\0'), "in", "out", false,
+         ""},
+        {"no bytes", decode_b_b, "", "in", "out", false, ""},
+    };
+    for (const auto& c : cases) {
+        const PassResult result = pass_over(c.mode, c.bytes);
+        EXPECT_EQ(text_as_binary_warning(c.source, result, c.mode, c.destination, c.stream), c.warning) << c.name;
+        // However the reads fall.
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{13}}) {
+            EXPECT_EQ(live_pass_over(c.mode, c.bytes, piece).begins_as_text, !c.warning.empty())
+                << c.name << ", " << piece << " bytes a read";
+        }
+    }
+    // The module names the form by its own word.
+    EXPECT_EQ(text_as_binary_warning("in.txt", pass_over(decode_b_b, "E2EF\n"), decode_b_b),
+              "in.txt looks like hex text, not binary codes: it begins with hex digits, blanks and line ends alone, "
+              "and its bytes are converted as they are. If it is text, its form is \"text\"");
+    // Text read as text is what it should be.
+    EXPECT_FALSE(pass_over({Direction::decode, Form::text, Form::binary}, "E2EF\n").begins_as_text);
+    EXPECT_FALSE(encode(Form::text, "0000\n0064\n").begins_as_text);
+}
+
+TEST(TwoDigitCodesWarning, CountsTheValuesOfAnEightBitMemory)
+{
+    const std::string warning_end =
+        ": one 8-bit code a line, as $writememh writes an 8-bit memory. The text form of codes is one pair a line, "
+        "four digits, the second code first (E2EF is the codes EF then E2): each value was read as its code and the "
+        "code 00 after it";
+    const struct {
+        const char* name;
+        std::string text;
+        std::uint64_t values; // 0: no warning
+    } cases[] = {
+        {"a code a line", "ef\ne2\n8e\n", 3},
+        {"CR LF, a digit alone, a prefix", "EF\r\n7\r\n0x1F\r\n", 3},
+        {"a simulator's memory file", "// memory\n@0\nef\n/* two */ e2\n@2 8e\n", 3},
+        {"several to a line", "ef e2\n8e 00\n", 4},
+        {"one value", "ef", 1},
+        {"past the buffer and the kernels", repeated("ef\n", 300000), 300000},
+        // Pairs, or not only codes.
+        {"pairs", "E2EF\n1F8E\n", 0},
+        {"pairs where the kernels run", repeated("E2EF\n", 300000), 0},
+        {"codes and one pair", "ef\ne2\n1234\n", 0},
+        {"codes and one pair past the kernels", repeated("ef\n", 100000) + "1234\n" + repeated("ef\n", 100000), 0},
+        {"three digits", "ef\n012\n", 0},
+        {"a sign", "ef\n-1\n", 0},
+        {"a sign and a digit", "+7\n", 0},
+        {"no values", "  \n// none\n", 0},
+        {"bad text after codes", "ef\ne2\nzz\n", 0},
+    };
+    for (const auto& c : cases) {
+        const PassResult result = pass_over({Direction::decode, Form::text, Form::binary}, c.text);
+        EXPECT_EQ(result.two_digit_values, c.values) << c.name;
+        EXPECT_EQ(live_pass_over({Direction::decode, Form::text, Form::text}, c.text, 2).two_digit_values, c.values)
+            << c.name << ", 2 bytes a read";
+        EXPECT_EQ(two_digit_codes_warning("in.mem", result),
+                  c.values == 0 ? std::string()
+                                : "in.mem holds only values of at most two hex digits, " + std::to_string(c.values) +
+                                      " of them" + warning_end)
+            << c.name;
+    }
+    // Samples of two digits are samples.
+    EXPECT_EQ(encode(Form::text, "ef\ne2\n").two_digit_values, 0U);
 }
 
 } // namespace

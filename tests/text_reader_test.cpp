@@ -8,6 +8,7 @@
 
 #include "io/memory_streams.h"
 #include "pcmz/engine/text_reader.h"
+#include "support/repeated.h"
 
 using pcmz::BadCharacter;
 using pcmz::TextBatch;
@@ -132,15 +133,6 @@ Stopped stop_of(const std::string& text, std::size_t piece = io::no_limit)
         batch = read_text_words(over.reader, words.data(), words.size());
     } while (batch.stop.status == TextStatus::value);
     return {batch.stop.status, batch.stop.line, over.reader.bad};
-}
-
-std::string repeated(const std::string& piece, std::size_t count)
-{
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += piece;
-    }
-    return text;
 }
 
 TEST(TextReader, BadTextNamesTheColumnAndTheCharacter)

@@ -261,9 +261,26 @@ PassResult result_of_text(const TextValue& last, const TextReader& reader)
     }
 }
 
-PassResult noting_container(PassResult result, io::FileKind container)
+// A binary source's first bytes, gathered over as many reads as they take:
+// a live source's first read may give a few bytes only, and the passes hand
+// on what they have without waiting for more.
+struct SourceStart {
+    std::array<unsigned char, text_start_bytes> bytes{};
+    std::size_t count = 0;
+};
+
+// Notes the bytes [from, to) of a block just read.
+void note_start(SourceStart& start, const void* block, std::size_t from, std::size_t to)
+{
+    const std::size_t taken = std::min(to - from, start.bytes.size() - start.count);
+    std::memcpy(start.bytes.data() + start.count, static_cast<const unsigned char*>(block) + from, taken);
+    start.count += taken;
+}
+
+PassResult noting_start(PassResult result, io::FileKind container, const SourceStart& start)
 {
     result.container = container;
+    result.begins_as_text = text_at_start(start.bytes.data(), start.count);
     return result;
 }
 
@@ -304,6 +321,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
     Code* codes = buffers.codes;
     const bool live = io::hand_on_as_read(source, *writer.sink);
     io::FileKind container = io::FileKind::unknown;
+    SourceStart start;
     std::size_t carried = 0;
     for (bool first_block = true;; first_block = false) {
         // The first block holds enough to tell a container by.
@@ -313,6 +331,7 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
         if (first_block) {
             container = container_at_start(reinterpret_cast<const unsigned char*>(samples), got);
         }
+        note_start(start, samples, carried, got);
         const bool short_read = read.end != io::ReadEnd::complete;
         const bool read_failed = read.end == io::ReadEnd::failed;
         // Only a live read leaves a pair in progress with more to come.
@@ -329,13 +348,13 @@ PassResult encode_binary_samples(io::ByteSource& source, ByteWriter& writer, For
             result = result_with(PassStatus::half_sample);
         }
         if (!write_encoded(writer, destination_form, samples, count, codes)) {
-            return noting_container(write_failed_with(result), container);
+            return noting_start(write_failed_with(result), container, start);
         }
         if (short_read) {
-            return noting_container(result, container);
+            return noting_start(result, container, start);
         }
         if (got < sizeof buffers.samples && !hand_on(writer, samples, got, carried)) {
-            return noting_container(write_failed_with(result), container);
+            return noting_start(write_failed_with(result), container, start);
         }
     }
 }
@@ -380,9 +399,11 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form 
     Code* codes = buffers.codes;
     Sample* samples = buffers.samples;
     const bool live = io::hand_on_as_read(source, *writer.sink);
+    SourceStart start;
     std::size_t carried = 0;
     for (;;) {
         const io::ReadOutcome read = read_block(source, codes, sizeof buffers.codes, carried, code_pair_bytes, live);
+        note_start(start, codes, carried, read.got);
         const bool read_failed = read.end == io::ReadEnd::failed;
         carried = read.end == io::ReadEnd::complete ? read.got % code_pair_bytes : 0;
         // The pair in progress is not completed; a lone last code at the
@@ -390,13 +411,13 @@ PassResult decode_binary_codes(io::ByteSource& source, ByteWriter& writer, Form 
         const std::size_t count = read_failed ? read.got - read.got % 2 : read.got - carried;
         const PassResult result = result_with(read_failed ? PassStatus::read_error : PassStatus::complete);
         if (!write_decoded(writer, destination_form, codes, count, samples)) {
-            return write_failed_with(result);
+            return noting_start(write_failed_with(result), io::FileKind::unknown, start);
         }
         if (read.end != io::ReadEnd::complete) {
-            return result;
+            return noting_start(result, io::FileKind::unknown, start);
         }
         if (read.got < sizeof buffers.codes && !hand_on(writer, codes, read.got, carried)) {
-            return write_failed_with(result);
+            return noting_start(write_failed_with(result), io::FileKind::unknown, start);
         }
     }
 }
@@ -422,11 +443,14 @@ PassResult decode_text_codes(io::ByteSource& source, ByteWriter& writer, Form de
                 codes[2 * i + 1] = static_cast<Code>(words[i] >> 8U);
             }
         }
-        const PassResult result = result_of_text(batch.stop, reader);
+        PassResult result = result_of_text(batch.stop, reader);
         if (!write_decoded(writer, destination_form, pairs, 2 * batch.count, samples)) {
             return write_failed_with(result);
         }
         if (batch.stop.status != TextStatus::value) {
+            if (result.status == PassStatus::complete && only_two_digit_values(reader)) {
+                result.two_digit_values = reader.values;
+            }
             return result;
         }
         if (reader.live && reader.came_short && !flush_byte_writer(writer)) {
@@ -471,6 +495,35 @@ io::FileKind container_at_start(const unsigned char* bytes, std::size_t count)
 {
     const io::FileKind kind = io::file_kind_of(bytes, count);
     return kind == io::FileKind::mpeg_frame || kind == io::FileKind::empty ? io::FileKind::unknown : kind;
+}
+
+namespace {
+
+// The bytes of hex text as pcmz and simulators write it. A sign, a 0x
+// prefix or a comment is left out: each byte more that counts makes binary
+// data that begins as text by chance likelier.
+bool is_hex_text_byte(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f') || c == ' ' || c == '\t' ||
+           c == '\n' || c == '\r';
+}
+
+} // namespace
+
+// A line end is asked for even of a whole window: the codes of a loud,
+// slow wave (a square wave's half period) can be letters a to f alone for
+// as long as the wave stays, but the line ends' codes are of the loudest
+// segment, which such a wave leaves.
+bool text_at_start(const unsigned char* bytes, std::size_t count)
+{
+    constexpr std::size_t line_bytes = 5; // "HHHH\n"
+    count = std::min(count, text_start_bytes);
+    if (count < line_bytes || !std::all_of(bytes, bytes + count, is_hex_text_byte)) {
+        return false;
+    }
+    const auto is_line_end = [](unsigned char c) { return c == '\n' || c == '\r'; };
+    const auto is_digit = [](unsigned char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r'; };
+    return std::any_of(bytes, bytes + count, is_digit) && std::any_of(bytes, bytes + count, is_line_end);
 }
 
 } // namespace pcmz

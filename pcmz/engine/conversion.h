@@ -36,6 +36,14 @@ struct PassResult {
     // When the first bytes of a binary sample source are a container's
     // header, what it is; otherwise unknown.
     io::FileKind container = io::FileKind::unknown;
+    // A binary source whose first bytes are hex digits, blanks and line ends
+    // alone (text_at_start): most likely the text form given as binary.
+    bool begins_as_text = false;
+    // A decode from text that read to the end without meeting a value of
+    // more than two hex digits (or with a sign): how many values it read,
+    // each a code as an 8-bit memory's file holds one, but read as a pair.
+    // Otherwise 0.
+    std::uint64_t two_digit_values = 0;
     // A write or the flush failed: status is then write_error, or the
     // source's own fault where the source had one too.
     bool write_failed = false;
@@ -78,6 +86,18 @@ void samples_from_little_endian(Sample* samples, std::size_t count);
 // as it has, up to io::file_kind_bytes), or unknown: the pass's rule for
 // PassResult::container.
 io::FileKind container_at_start(const unsigned char* bytes, std::size_t count);
+
+// The bytes text_at_start looks at: a few lines of any layout of values,
+// and far too many for binary samples or codes to be made of hex digits,
+// blanks and line ends alone by chance (loud codes of a slow wave can be,
+// for some tens of codes).
+inline constexpr std::size_t text_start_bytes = 256;
+
+// Whether a binary source's first bytes (as many as it has, up to
+// text_start_bytes) look like hex text: hex digits, blanks and line ends
+// alone, at least the bytes of one line "HHHH\n", with a digit and a line
+// end among them. The pass's rule for PassResult::begins_as_text.
+bool text_at_start(const unsigned char* bytes, std::size_t count);
 
 } // namespace pcmz
 

@@ -376,6 +376,9 @@ std::size_t read_canonical_lines(TextReader& reader, std::uint16_t* words, std::
     reader.position += parsed * pcmz::hex_lines::line_bytes;
     reader.line += parsed;
     reader.values += parsed;
+    if (parsed != 0) {
+        reader.wide_value = true;
+    }
     return parsed;
 }
 
@@ -392,6 +395,7 @@ TextValue read_general_value(TextReader& reader)
         return result;
     }
     if (read_four_digits(reader, result.value)) {
+        reader.wide_value = true;
         skip_trailing_white_space(reader);
         if (reader.failed) {
             return stop_reading(reader, reader.line);
@@ -412,6 +416,7 @@ TextValue read_general_value(TextReader& reader)
         c = peek(reader);
     }
     bool has_digits = false;
+    bool prefix = false;
     if (c == '0') {
         // A leading 0 is a digit in its own right, so "0x" with nothing
         // after it still reads as 0, as the C library's scanf has it.
@@ -420,6 +425,7 @@ TextValue read_general_value(TextReader& reader)
         --width;
         c = peek(reader);
         if (c == 'x' || c == 'X') {
+            prefix = true;
             advance(reader);
             --width;
             c = peek(reader);
@@ -441,6 +447,11 @@ TextValue read_general_value(TextReader& reader)
         return stop_reading(reader, line);
     }
     ++reader.values;
+    // Two or more of the width's characters left, a prefix's two counted
+    // as left too: the value had two digits at most.
+    if (sign != 0 || width + (prefix ? 2 : 0) < 2) {
+        reader.wide_value = true;
+    }
     result.status = TextStatus::value;
     result.value = negative ? -magnitude : magnitude;
     return result;
@@ -466,6 +477,9 @@ std::size_t read_plain_lines(TextReader& reader, std::uint16_t* words, std::size
     reader.position = position;
     reader.line += read;
     reader.values += read;
+    if (read != 0) {
+        reader.wide_value = true;
+    }
     return read;
 }
 
@@ -481,6 +495,7 @@ void start_text_reader(TextReader& reader, io::ByteSource& source, unsigned char
     reader.buffer_start = 0;
     reader.line_start = 0;
     reader.values = 0;
+    reader.wide_value = false;
     reader.at_end = false;
     reader.failed = false;
     reader.live = false;
@@ -499,6 +514,7 @@ TextValue read_text_value(TextReader& reader)
     reader.position += line.bytes;
     ++reader.line;
     ++reader.values;
+    reader.wide_value = true;
     TextValue result;
     result.status = TextStatus::value;
     result.value = line.value;

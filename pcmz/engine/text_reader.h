@@ -49,6 +49,12 @@ struct TextReader {
     std::uint64_t line_start = 0;
     // Values read so far: the index an address line must give.
     std::uint64_t values = 0;
+    // Whether a value of more than two hex digits, or with a sign, has been
+    // read: a text of codes without one is most likely an 8-bit memory's
+    // file, one code a line. Every value of the fast paths has four digits,
+    // so they set it once a batch, and the general path only for such a
+    // value.
+    bool wide_value = false;
     bool at_end = false;
     bool failed = false;
     // Set by a pass that hands on what it reads as it comes
@@ -98,6 +104,13 @@ struct TextBatch {
 // the low 16 bits of each. A live reader's batch may end short of
 // `capacity` with more to come (stop.status value).
 TextBatch read_text_words(TextReader& reader, std::uint16_t* words, std::size_t capacity);
+
+// Whether the reader has read values and every one was of at most two hex
+// digits without a sign.
+[[nodiscard]] inline bool only_two_digit_values(const TextReader& reader)
+{
+    return reader.values > 0 && !reader.wide_value;
+}
 
 } // namespace pcmz
 

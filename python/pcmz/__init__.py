@@ -26,8 +26,8 @@ an odd size) and WavError (not a WAV file, no data chunk) are ValueErrors;
 a file that cannot be opened, read or written raises OSError, and a
 destination that the values to write are mapped from SameFileError (an
 OSError), the file left as it was. riffpeel's
-warnings are WavWarnings and pcmz's ContainerWarnings (UserWarnings),
-issued by warnings.warn.
+warnings are WavWarnings and pcmz's ContainerWarnings and FormWarnings
+(UserWarnings), issued by warnings.warn.
 
 A file is a path (str, bytes, os.PathLike) or a binary file object.
 
@@ -46,6 +46,7 @@ array([  120,  1088, -1152, 12288], dtype=int16)
 
 from ._pcmz import (
     ContainerWarning,
+    FormWarning,
     FormatError,
     HalfSampleError,
     SameFileError,
@@ -65,6 +66,7 @@ from ._pcmz import (
 
 __all__ = [
     "ContainerWarning",
+    "FormWarning",
     "FormatError",
     "HalfSampleError",
     "SameFileError",

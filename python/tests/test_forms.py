@@ -109,7 +109,10 @@ def test_text_read_as_the_program_reads_it(tmp_path, text):
     source.write_bytes(text)
     samples = pcmz.read_samples(source, form="text")
     assert run_pcmz("e t b", source, tmp_path / "codes") == pcmz.encode(samples).tobytes()
-    codes = pcmz.read_codes(source, form="text")
+    with warnings.catch_warnings():
+        # Values of one or two digits alone are warned of, as pcmz does.
+        warnings.simplefilter("ignore", pcmz.FormWarning)
+        codes = pcmz.read_codes(source, form="text")
     assert run_pcmz("d t b", source, tmp_path / "samples") == pcmz.decode(codes).astype("<i2").tobytes()
 
 
@@ -298,6 +301,48 @@ def test_no_container_warning_for_raw_samples_or_codes(tmp_path):
         warnings.simplefilter("error")
         pcmz.read_codes(source)
         pcmz.read_samples(io.BytesIO(bytes(48)))
+
+
+# A source in another form than it is read in: pcmz's warnings, in its words
+# (the form named as the module names it), the values read as they are.
+def test_text_read_as_binary_warns_as_pcmz_does(tmp_path):
+    source = tmp_path / "voice.txt"
+    source.write_bytes(b"E2EF\n1F8E\n")
+    for read, letter in [(pcmz.read_codes, "d"), (pcmz.read_samples, "e")]:
+        warning = pcmz_first_line(0, letter, "b", source, "b", tmp_path / "out")
+        assert warning.startswith("pcmz: warning: ")
+        with pytest.warns(pcmz.FormWarning) as caught:
+            values = read(source)
+        assert values.tobytes() == source.read_bytes()
+        [message] = [str(each.message) for each in caught]
+        kept = warning[len("pcmz: warning: "):].index("its form ") + len("its form ")
+        assert message == warning[len("pcmz: warning: "):][:kept] + 'is "text"'
+    assert issubclass(pcmz.FormWarning, UserWarning)
+
+
+def test_codes_one_a_line_read_as_text_warn_as_pcmz_does(tmp_path):
+    source = tmp_path / "codes.mem"
+    source.write_bytes(b"// an 8-bit memory\n@0\nef\ne2\n8e\n")
+    warning = pcmz_first_line(0, "d", "t", source, "b", tmp_path / "out")
+    with pytest.warns(pcmz.FormWarning) as caught:
+        codes = pcmz.read_codes(source, "text")
+    assert [str(each.message) for each in caught] == [warning[len("pcmz: warning: "):]]
+    assert codes.tolist() == [0xEF, 0, 0xE2, 0, 0x8E, 0]
+
+
+def test_no_form_warning_for_binary_data_or_text_as_pcmz_writes_it(tmp_path):
+    source = tmp_path / "take"
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        for data, read, form in [
+            (bytes(range(256)) * 4, pcmz.read_codes, "binary"),
+            (SOME_SAMPLES.tobytes(), pcmz.read_samples, "binary"),
+            (b"E2EF\n1F8E\nef\n", pcmz.read_codes, "text"),
+            (b"ef\ne2\n", pcmz.read_samples, "text"),
+            (b"ef\n-1\n", pcmz.read_codes, "text"),
+        ]:
+            source.write_bytes(data)
+            read(source, form)
 
 
 # The module never writes over its own source: values mapped from the
