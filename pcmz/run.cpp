@@ -206,7 +206,7 @@ ExitStatus run_pcmz(int argc, const char* const* argv)
         return ExitStatus::usage_error;
     }
     const ConversionMode mode{*direction, *source_form, *destination_form};
-    Conversion conversion{mode, paths, {}, {}, false, {}};
+    Conversion conversion{mode, paths, {}, {}, false};
     const platform::FilesOutcome files = platform::run_files(paths, conversion);
     return report(messages, conversion, files);
 }
