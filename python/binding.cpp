@@ -904,6 +904,7 @@ WavData read_wav(const py::object& file)
     }
     warn(errors.wav_warning, riffpeel::format_warning(names, location));
     warn(errors.wav_warning, riffpeel::left_over_warning(names, location, copied));
+    warn(errors.wav_warning, riffpeel::placeholder_warning(names, location, copied));
     if (copied.status == riffpeel::CopyStatus::read_error) {
         raise_read_error(source, name);
     }

@@ -47,12 +47,13 @@ namespace reasons {
 }
 
 // Whether a suggested command could not read the source named `path` again:
-// standard input, a name of a descriptor or a device, or anything but a
-// regular file (a pipe, a FIFO). Such a source is converted by a step of the
-// pipeline it comes through, not by a command of its own.
+// standard input, or anything but a regular file (a pipe, a FIFO, a device),
+// told by the file's type, not by its name: a file in /dev/shm is a file.
+// Such a source is converted by a step of the pipeline it comes through, not
+// by a command of its own.
 [[nodiscard]] inline bool reads_as_stream(const std::string& path, bool regular_file)
 {
-    return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
+    return path == "-" || !regular_file;
 }
 
 // Bytes as upper-case hex pairs with a space between: "EF BB BF".

@@ -85,11 +85,15 @@ struct Peel {
         // The walk read exactly up to the data, so the descriptors stand where
         // the kernel's copy starts; whatever it leaves, the loop copies, and the
         // loop alone reads past the data.
-        const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
+        // Data that may end in a pad byte is copied by the loop alone, which
+        // can leave that byte out.
+        const std::uint64_t in_kernel = may_end_in_pad_byte(location) ? 0 : location.data_size;
+        const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, in_kernel);
         const CopyResult copied =
             copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
         platform::print_warning(messages, format_warning(names, location).c_str());
         platform::print_warning(messages, left_over_warning(names, location, copied).c_str());
+        platform::print_warning(messages, placeholder_warning(names, location, copied).c_str());
         const platform::SourceEnd end =
             copied.status == CopyStatus::read_error ? platform::SourceEnd::read_error : platform::SourceEnd::clean;
         return {end, copied.write_failed};
