@@ -875,6 +875,8 @@ WavData read_wav(const py::object& file)
     const riffpeel::PastTheData past = may_read_past_data(argument, file_size.has_value())
                                            ? riffpeel::PastTheData::counted
                                            : riffpeel::PastTheData::unread;
+    // What follows the data is walked, its chunks' bodies sought over.
+    source.set_repositionable(past == riffpeel::PastTheData::counted);
     BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;

@@ -450,9 +450,10 @@ TEST(CopyDataChunk, LiveSourcesAreHandedOnAtEachShortRead)
     }
     const std::string file = wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", list_body)});
     const std::size_t start = file.find("data") + 8;
-    // The walk's four reads, the data's, and the two past it.
-    const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30};
-    const std::vector<std::size_t> handed_at_the_end = {0, 0, 0, 0, 0, 0, 0, 0, 30, 30};
+    // The walk's four reads, the data's, and the three past it: the chunk's
+    // header, its body, and the end.
+    const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30, 30};
+    const std::vector<std::size_t> handed_at_the_end = {0, 0, 0, 0, 0, 0, 0, 0, 30, 30, 30};
     for (const auto& [live, awaited] : {std::pair{true, true}, {true, false}, {false, true}}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
         io::MemorySource source(file);

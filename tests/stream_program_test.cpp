@@ -518,8 +518,19 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
         for (const auto& [fault, command] : runs) {
             fs::remove(dir / "out.raw");
             const ProgramRun run = shell(shape.before + command + shape.after);
-            EXPECT_EQ(run.status, 0) << shape.name << ", " << fault;
-            EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination)) << shape.name << ", " << fault;
+            // A file is read past its data, to tell what follows it: the
+            // read that fails there is the first after the kernel's copy,
+            // and is reported, with every byte of the data copied.
+            const bool read_past_data = fault == "with read failing";
+            const std::string read_error =
+                read_past_data ? "The source file " + source + " could not be read\nriffpeel: " + source +
+                                     ": Input/output error\n"
+                               : "";
+            // Into a pipeline, the status is its last command's.
+            const bool into_pipeline = shape.after.find('|') != std::string::npos;
+            EXPECT_EQ(run.status, read_past_data && !into_pipeline ? 4 : 0) << shape.name << ", " << fault;
+            EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination) + read_error)
+                << shape.name << ", " << fault;
             EXPECT_TRUE(read_file(dir / "out.raw") == data) << shape.name << ", " << fault;
         }
     }

@@ -246,6 +246,7 @@ enum class Rest {
 struct RestWalked {
     Rest rest = Rest::chunks;
     std::uint64_t moved = 0; // how far the walk went from where it began
+    bool ended = false;      // the source has ended, and must not be read again
 };
 
 // Reads on while every byte is zero: sector padding, if it lasts to the end.
@@ -258,11 +259,12 @@ RestWalked zeros_to_end(io::ByteSource& source, BlockBuffer& buffer, RestWalked 
             walked.rest = Rest::failed;
             return walked;
         }
+        walked.ended = outcome.end == ReadEnd::ended;
         if (!all_zero(buffer.bytes.get(), outcome.got)) {
             walked.rest = Rest::other;
             return walked;
         }
-        if (outcome.end == ReadEnd::ended) {
+        if (walked.ended) {
             walked.rest = Rest::chunks;
             return walked;
         }
@@ -283,6 +285,7 @@ RestWalked walk_rest(io::ByteSource& source, BlockBuffer& buffer, bool pad_first
         walked.moved += outcome.got;
         if (outcome.end != ReadEnd::complete) {
             walked.rest = outcome.end == ReadEnd::failed ? Rest::failed : Rest::chunks;
+            walked.ended = true;
             return walked;
         }
         have = header[0] >= 0x20 && header[0] <= 0x7E ? 1 : 0;
@@ -297,6 +300,7 @@ RestWalked walk_rest(io::ByteSource& source, BlockBuffer& buffer, bool pad_first
         }
         if (outcome.end == ReadEnd::ended) {
             walked.rest = all_zero(header, have) ? Rest::chunks : Rest::other;
+            walked.ended = true;
             return walked;
         }
         if (!may_be_id(header)) {
@@ -317,6 +321,7 @@ RestWalked walk_rest(io::ByteSource& source, BlockBuffer& buffer, bool pad_first
         if (moved == ReadEnd::ended) {
             // Only the last chunk's pad byte missing: the chunk is whole.
             walked.rest = body >= size ? Rest::chunks : Rest::other;
+            walked.ended = true;
             return walked;
         }
         have = 0;
@@ -341,7 +346,8 @@ void look_past_data(io::ByteSource& source, const WavLocation& location, BlockBu
     if (walked.rest == Rest::chunks) {
         return;
     }
-    for (std::uint64_t wrap = four_gib; walked.rest == Rest::other && !has_64_bit_sizes(location); wrap += four_gib) {
+    for (std::uint64_t wrap = four_gib; walked.rest == Rest::other && !walked.ended && !has_64_bit_sizes(location);
+         wrap += four_gib) {
         if (wrap < at) {
             continue;
         }
@@ -359,7 +365,7 @@ void look_past_data(io::ByteSource& source, const WavLocation& location, BlockBu
         }
         at += walked.moved;
     }
-    if (walked.rest == Rest::other) {
+    if (walked.rest == Rest::other && !walked.ended) {
         walked.rest = move_on(source, UINT64_MAX, buffer, at) == ReadEnd::failed ? Rest::failed : Rest::chunks;
     }
     if (walked.rest == Rest::failed) {
