@@ -279,6 +279,14 @@ TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
          "abcd", 12},
         {"data cut short", wav_file("RIFF", {fmt, chunk_declaring("data", 10, "abcd")}), "abcd", 0},
         {"a placeholder size copies the rest", streamed(0xFFFFFFFFU, "abcd" + list), "abcd" + list, 0},
+        // Padding is not audio: a stray zero byte, a sector's zeros, after
+        // the data or after its chunks.
+        {"a stray zero byte", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(1, '\0'), "abcd", 0},
+        {"sector padding", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(512, '\0'), "abcd", 0},
+        {"padding after an odd size", wav_file("RIFF", {fmt, chunk("data", "abc")}) + std::string(300, '\0'), "abc",
+         0},
+        {"padding, then audio", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(20, '\0') + "\x01",
+         "abcd", 21},
     };
     for (const std::size_t buffer_bytes : {std::size_t{5}, copy_block_bytes}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);

@@ -392,6 +392,12 @@ TEST_F(Streams, InjectedFaults)
 {
     write_file(dir / "bad.txt", "0000\n0064\nG\n");
     write_file(dir / "keep.wav", wav);
+    // 1,000 bytes of data and 3 MiB of audio after them, which the walk
+    // past the data reads in its sixth read: four of the header's, one of
+    // the data's through riffpeel's own buffer.
+    const std::string declared(1000, '\x11');
+    write_file(dir / "past.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", declared)}) +
+                                     std::string(std::size_t{3} << 20U, '\x22'));
     const std::string read_error = "Input/output error";
     const struct {
         std::string call;
@@ -427,6 +433,11 @@ TEST_F(Streams, InjectedFaults)
         {"close", EIO, 1, pcmz({"e", "t", "bad.txt", "b", "out"}), 5,
          "File(bad.txt) Format Error in line 3.\nFile(out) Write Error.\n",
          "pcmz: bad.txt: line 3, column 1: found 'G', which cannot begin a hex value\npcmz: out: " + read_error + "\n"},
+        // A read that fails past the data is a read error, though the data
+        // was copied whole: what follows it could not be told.
+        {"read", EIO, 5, "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"past.wav", "past.raw"}), 4,
+         riffpeel_opened("past.wav", "past.raw") + "The source file past.wav could not be read\n",
+         "riffpeel: past.wav: " + read_error + "\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, c.command));
@@ -436,6 +447,7 @@ TEST_F(Streams, InjectedFaults)
     }
     EXPECT_EQ(read_file(dir / "keep.wav"), wav);
     EXPECT_EQ(read_file(dir / "in.raw"), samples);
+    EXPECT_EQ(read_file(dir / "past.raw"), declared);
 }
 
 // riffpeel moves the data inside the kernel between files and through

@@ -144,6 +144,10 @@ TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
         {fmt_body(1, 2, 48000, 24), "24-bit PCM, 2 channels, 48000 Hz", sox},
         {fmt_body(1, 1, 44100, 32), "32-bit PCM, 1 channel, 44100 Hz", sox},
         {fmt_body(1, 1, 8000, 12), "12-bit PCM, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(1, 1, 8000, 64), "64-bit PCM, 1 channel, 8000 Hz", ffmpeg},
+        // sox finds no data after a fmt chunk of odd size; ffmpeg does.
+        {fmt_body(3, 1, 8000, 32) + std::string(1, '\0'), "32-bit float, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(1, 1, 8000, 24) + std::string(3, '\0'), "24-bit PCM, 1 channel, 8000 Hz", ffmpeg},
         {fmt_body(3, 2, 44100, 32), "32-bit float, 2 channels, 44100 Hz", sox},
         {fmt_body(3, 1, 96000, 64), "64-bit float, 1 channel, 96000 Hz", sox},
         {fmt_body(6, 1, 8000, 8) + ext, "A-law, 1 channel, 8000 Hz", sox},

@@ -226,14 +226,18 @@ ReadEnd move_on(io::ByteSource& source, std::uint64_t count, BlockBuffer& buffer
     return skip_bytes(source, count, buffer, moved);
 }
 
+std::size_t zeros_at_start(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t zeros = 0;
+    while (zeros < count && bytes[zeros] == 0) {
+        ++zeros;
+    }
+    return zeros;
+}
+
 bool all_zero(const unsigned char* bytes, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (bytes[i] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return zeros_at_start(bytes, count) == count;
 }
 
 // What the bytes after the data, or after a place in them, are.
@@ -260,7 +264,16 @@ RestWalked zeros_to_end(io::ByteSource& source, BlockBuffer& buffer, RestWalked 
             return walked;
         }
         walked.ended = outcome.end == ReadEnd::ended;
-        if (!all_zero(buffer.bytes.get(), outcome.got)) {
+        const std::size_t zeros = zeros_at_start(buffer.bytes.get(), outcome.got);
+        if (zeros < outcome.got) {
+            // Back to the first byte that is not zero, where the source can
+            // go back: the audio of a wrapped size may be silence, and the
+            // chunks after it are looked for from where it ends.
+            const std::size_t after = outcome.got - zeros;
+            if (source.bytes_left() && source.move_by(-static_cast<std::int64_t>(after))) {
+                walked.moved -= after;
+                walked.ended = false;
+            }
             walked.rest = Rest::other;
             return walked;
         }
@@ -494,8 +507,17 @@ void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, co
 {
     ChainAfterData chain(location.data_size);
     const bool live = io::hand_on_as_read(source, destination);
-    const ReadOutcome ahead = read_past_placeholder(source, live, buffer, chain);
-    if (ahead.end == ReadEnd::ended && chain.whole()) {
+    ReadOutcome ahead = read_past_placeholder(source, live, buffer, chain);
+    // Chunks that fill the buffer exactly: whether the stream ends there
+    // tells, one byte on.
+    unsigned char next = 0;
+    ReadOutcome one;
+    one.end = ahead.end;
+    if (ahead.end == ReadEnd::complete && chain.whole()) {
+        one = io::read_full(source, &next, 1);
+        ahead.end = one.end == ReadEnd::failed ? ReadEnd::failed : ReadEnd::complete;
+    }
+    if (one.end == ReadEnd::ended && chain.whole()) {
         return;
     }
     const std::uint64_t before = result.copied;
@@ -503,14 +525,15 @@ void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, co
     const bool pad = ahead.end == ReadEnd::ended && ahead.got > 0 && may_end_in_pad_byte(location) &&
                      buffer.bytes[ahead.got - 1] == 0 &&
                      (location.data_size + ahead.got) % location.format.block_align == 1;
-    if (!write_block(destination, buffer.bytes.get(), pad ? ahead.got - 1 : ahead.got, result)) {
+    if (!write_block(destination, buffer.bytes.get(), pad ? ahead.got - 1 : ahead.got, result) ||
+        !write_block(destination, &next, one.got, result)) {
         result.status = ahead.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
         return;
     }
     if (ahead.end == ReadEnd::failed) {
         result.status = CopyStatus::read_error;
     } else if (ahead.end == ReadEnd::complete && (!live || flushed(destination, result))) {
-        copy_rest(source, destination, location, buffer, location.data_size + ahead.got, result);
+        copy_rest(source, destination, location, buffer, location.data_size + ahead.got + one.got, result);
     }
     result.past_placeholder = result.copied - before;
     result.guessed = true;
