@@ -360,9 +360,9 @@ std::string placeholder_warning(const RunNames& names, const WavLocation& locati
     }
     return std::string(names.source) + ": " + std::to_string(copied.past_placeholder) +
            " more bytes followed the " + std::to_string(location.data_size) +
-           " that its data chunk declares, the size sox gives a stream it cannot size, and were copied as audio: "
-           "what followed was not chunks as far as " +
-           std::to_string(copy_block_bytes) + " bytes of the stream show";
+           " that its data chunk declares, the size sox gives a stream it cannot size, and were copied as audio, "
+           "since they are not the stream's last chunks as far as its next " +
+           std::to_string(copy_block_bytes) + " bytes show";
 }
 
 } // namespace riffpeel

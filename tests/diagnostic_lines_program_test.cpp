@@ -269,6 +269,51 @@ std::string suggested_command(const std::string& errors)
     return errors.substr(at + marker.size(), end - at - marker.size());
 }
 
+// A stream of 24-bit mono cut short of sox's placeholder size ends in the
+// pad byte that makes its length even: from a file or a pipe, the copy
+// leaves it out, and keeps a last byte that cannot be one.
+TEST_F(DiagnosticLines, RiffpeelLeavesOutThePadByteOfAnOddStream)
+{
+    std::string audio;
+    for (unsigned i = 0; i < 501; ++i) {
+        audio += static_cast<char>((i * 37U + 1U) % 255U + 1U);
+    }
+    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 1, 8000, 24)) +
+                               chunk_declaring("data", 0x7FFFF000U - 0x7FFFF000U % 3, "");
+    const struct {
+        std::string after; // the bytes after the header
+        std::string copied;
+    } cases[] = {
+        {audio + std::string(1, '\0'), audio},
+        {audio, audio},
+        {audio + "\x01", audio + "\x01"},
+        {audio.substr(0, 500) + std::string(1, '\0'), audio.substr(0, 500) + std::string(1, '\0')},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / "odd.wav", header + c.after);
+        ProgramRun run = riffpeel({"odd.wav", "out.raw"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors.find("more bytes"), std::string::npos) << run.errors;
+        EXPECT_EQ(read_file(dir / "out.raw"), c.copied) << c.after.size();
+        run = run_command("cat odd.wav | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors.find("more bytes"), std::string::npos) << run.errors;
+        EXPECT_EQ(read_file(dir / "out.raw"), c.copied) << c.after.size();
+    }
+    if (!tool_installed("sox")) {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    // sox's own stream of 501 bytes of samples, and the samples it gives raw.
+    const std::string noise = "sox -R -n -r 8000 -b 24 -c 1 -t ";
+    const std::string tail = " - synth 1001s whitenoise 2> /dev/null";
+    ASSERT_EQ(run_command(noise + "raw" + tail + " > samples.raw", dir.path).status, 0);
+    ASSERT_EQ(read_file(dir / "samples.raw").size() % 2, 1U);
+    const ProgramRun run =
+        run_command(noise + "wav" + tail + " | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(read_file(dir / "out.raw") == read_file(dir / "samples.raw"));
+}
+
 // What the suggested commands call the 16-bit copy of a file NAME.wav.
 std::string converted_name(const std::string& name)
 {

@@ -226,7 +226,8 @@ TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
         EXPECT_EQ(run.status, 0) << source;
         const std::string guessed = "riffpeel: warning: -: 1052672 more bytes followed the 2147479552 that its data "
                                     "chunk declares, the size sox gives a stream it cannot size, and were copied as "
-                                    "audio: what followed was not chunks as far as 1048576 bytes of the stream show\n";
+                                    "audio, since they are not the stream's last chunks as far as its next 1048576 "
+                                    "bytes show\n";
         EXPECT_EQ(run.errors, source == "-" ? guessed : "") << source;
         EXPECT_EQ(out.count, audio_bytes) << source;
         EXPECT_EQ(out.tail, audio_end) << source;
@@ -321,8 +322,8 @@ TEST_F(LargeFiles, RiffpeelCopiesNoChunkAfterDataOfThePlaceholderSize)
             const std::string warning =
                 guessed ? "riffpeel: warning: -: " + std::to_string(c.after.size()) +
                               " more bytes followed the 2147479552 that its data chunk declares, the size sox gives "
-                              "a stream it cannot size, and were copied as audio: what followed was not chunks as "
-                              "far as 1048576 bytes of the stream show\n"
+                              "a stream it cannot size, and were copied as audio, since they are not the stream's "
+                              "last chunks as far as its next 1048576 bytes show\n"
                         : "";
             EXPECT_EQ(run.errors, warning) << c.name << ", " << source;
             fs::remove(dir / "out.fifo");
