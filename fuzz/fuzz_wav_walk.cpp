@@ -231,8 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Data whose end is the source's, of odd frames, that ends in a zero one
     // past whole frames: that zero is the writer's pad byte.
     const std::uint64_t frame = oracle.have_fmt ? little_endian_at(bytes, oracle.fmt_offset + 12, 2) : 0;
-    const bool sized_by_the_end = oracle.data_size == data_to_end ||
-                                  oracle.data_size == riffpeel::stream_placeholder_size(static_cast<std::uint16_t>(frame));
+    const bool sized_by_the_end =
+        oracle.data_size == data_to_end ||
+        oracle.data_size == riffpeel::stream_placeholder_size(static_cast<std::uint16_t>(frame));
     if (sized_by_the_end && frame > 1 && frame % 2 != 0 && expected_count == remaining && remaining > 0 &&
         bytes.back() == '\0' && remaining % frame == 1) {
         --expected_count;

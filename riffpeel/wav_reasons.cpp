@@ -358,8 +358,8 @@ std::string placeholder_warning(const RunNames& names, const WavLocation& locati
     if (!copied.guessed || copied.past_placeholder == 0) {
         return {};
     }
-    return std::string(names.source) + ": " + std::to_string(copied.past_placeholder) +
-           " more bytes followed the " + std::to_string(location.data_size) +
+    return std::string(names.source) + ": " + std::to_string(copied.past_placeholder) + " more bytes followed the " +
+           std::to_string(location.data_size) +
            " that its data chunk declares, the size sox gives a stream it cannot size, and were copied as audio, "
            "since they are not the stream's last chunks as far as its next " +
            std::to_string(copy_block_bytes) + " bytes show";

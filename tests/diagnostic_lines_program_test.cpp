@@ -188,7 +188,8 @@ TEST_F(DiagnosticLines, RiffpeelReadsAFileInDevShmAsAFile)
         GTEST_SKIP() << "no /dev/shm to write in";
     }
     const std::string source = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".wav";
-    write_file(source, wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk_declaring("data", 4, "abcdefgh")}));
+    write_file(source,
+               wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk_declaring("data", 4, "abcdefgh")}));
     const ProgramRun run = riffpeel({source, "out.raw"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(read_file(dir / "out.raw"), "abcd");

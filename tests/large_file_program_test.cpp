@@ -173,9 +173,9 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
         {chunk("LIST", "INFOtail"), ""},
         {std::string(512, '\0'), ""},
         {"\x01\x02\x03", "riffpeel: warning: big.wav: 3 more bytes follow the 4294967312 that its data chunk "
-                           "declares, and they are not chunks: they look like audio. Only the declared bytes are "
-                           "copied; all of them, from the data chunk's start to the file's end: tail -c +81 big.wav > "
-                           "out.fifo\n"},
+                         "declares, and they are not chunks: they look like audio. Only the declared bytes are "
+                         "copied; all of them, from the data chunk's start to the file's end: tail -c +81 big.wav > "
+                         "out.fifo\n"},
     };
     for (const auto& c : cases) {
         const std::uint64_t data_bytes = four_gib + kept_tail_bytes;
@@ -185,9 +185,10 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
         const std::string ds64_body_end = le_bytes(data_bytes, 8) + le_bytes(0, 4);
         const std::uint64_t header_bytes = 12 + 8 + 28 + fmt.size() + 8;
         const std::uint64_t file_bytes = header_bytes + data_bytes + after.size();
-        const std::string header = "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" +
-                                   chunk("ds64", le_bytes(file_bytes - 8, 8) + le_bytes(data_bytes, 8) + ds64_body_end) +
-                                   fmt + chunk_declaring("data", 0xFFFFFFFFU, "");
+        const std::string header =
+            "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" +
+            chunk("ds64", le_bytes(file_bytes - 8, 8) + le_bytes(data_bytes, 8) + ds64_body_end) + fmt +
+            chunk_declaring("data", 0xFFFFFFFFU, "");
         ASSERT_EQ(header.size(), header_bytes);
         write_sparse_file(dir / "big.wav", header, file_bytes, audio_end + after);
         DrainedFifo fifo(dir / "out.fifo");
@@ -196,10 +197,11 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
         const DrainedBytes out = fifo.finish();
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, riffpeel_succeeded);
-        EXPECT_EQ(run.errors, "riffpeel: warning: big.wav holds 8-bit unsigned PCM, 1 channel, 8000 Hz, not 16-bit PCM; "
-                              "its bytes are copied as they are. 16-bit PCM of it: sox -D big.wav -b 16 -e signed-integer "
-                              "big-16bit.wav\n" +
-                                  c.errors);
+        EXPECT_EQ(run.errors,
+                  "riffpeel: warning: big.wav holds 8-bit unsigned PCM, 1 channel, 8000 Hz, not 16-bit PCM; "
+                  "its bytes are copied as they are. 16-bit PCM of it: sox -D big.wav -b 16 -e signed-integer "
+                  "big-16bit.wav\n" +
+                      c.errors);
         EXPECT_EQ(out.count, data_bytes);
         EXPECT_EQ(out.tail, audio_end);
         fs::remove(dir / "out.fifo");

@@ -283,10 +283,9 @@ TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
         // the data or after its chunks.
         {"a stray zero byte", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(1, '\0'), "abcd", 0},
         {"sector padding", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(512, '\0'), "abcd", 0},
-        {"padding after an odd size", wav_file("RIFF", {fmt, chunk("data", "abc")}) + std::string(300, '\0'), "abc",
-         0},
-        {"padding, then audio", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(20, '\0') + "\x01",
-         "abcd", 21},
+        {"padding after an odd size", wav_file("RIFF", {fmt, chunk("data", "abc")}) + std::string(300, '\0'), "abc", 0},
+        {"padding, then audio", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(20, '\0') + "\x01", "abcd",
+         21},
     };
     for (const std::size_t buffer_bytes : {std::size_t{5}, copy_block_bytes}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);

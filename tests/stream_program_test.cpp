@@ -535,9 +535,9 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
             // and is reported, with every byte of the data copied.
             const bool read_past_data = fault == "with read failing";
             const std::string read_error =
-                read_past_data ? "The source file " + source + " could not be read\nriffpeel: " + source +
-                                     ": Input/output error\n"
-                               : "";
+                read_past_data
+                    ? "The source file " + source + " could not be read\nriffpeel: " + source + ": Input/output error\n"
+                    : "";
             // Into a pipeline, the status is its last command's.
             const bool into_pipeline = shape.after.find('|') != std::string::npos;
             EXPECT_EQ(run.status, read_past_data && !into_pipeline ? 4 : 0) << shape.name << ", " << fault;

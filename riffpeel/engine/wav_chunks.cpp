@@ -393,8 +393,8 @@ void look_past_data(io::ByteSource& source, const WavLocation& location, BlockBu
 // until the next read shows more, and left out at the source's end where it
 // is a zero that makes the bytes since `frames_from` one more than whole
 // frames of `block_align`.
-CopyResult copy_holding_pad(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count,
-                            BlockBuffer& buffer, std::uint16_t block_align, std::uint64_t frames_from)
+CopyResult copy_holding_pad(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer,
+                            std::uint16_t block_align, std::uint64_t frames_from)
 {
     CopyResult result;
     const bool live = io::hand_on_as_read(source, destination);
@@ -406,8 +406,7 @@ CopyResult copy_holding_pad(io::ByteSource& source, io::ByteSink& destination, s
         const std::uint64_t left = count - taken;
         const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
         unsigned char* const into = holding ? bytes + 1 : bytes;
-        const ReadOutcome outcome =
-            live ? io::read_at_least(source, into, want, 1) : io::read_full(source, into, want);
+        const ReadOutcome outcome = live ? io::read_at_least(source, into, want, 1) : io::read_full(source, into, want);
         taken += outcome.got;
         const std::size_t ready = (holding ? 1 : 0) + outcome.got;
         const bool more = outcome.end == ReadEnd::complete && taken < count;
@@ -441,10 +440,9 @@ CopyResult copy_holding_pad(io::ByteSource& source, io::ByteSink& destination, s
 void copy_rest(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location, BlockBuffer& buffer,
                std::uint64_t frames_from, CopyResult& result)
 {
-    const CopyResult rest = may_end_in_pad_byte(location)
-                                ? copy_holding_pad(source, destination, data_to_end, buffer,
-                                                   location.format.block_align, frames_from)
-                                : copy_data_bytes(source, destination, data_to_end, buffer);
+    const CopyResult rest = may_end_in_pad_byte(location) ? copy_holding_pad(source, destination, data_to_end, buffer,
+                                                                             location.format.block_align, frames_from)
+                                                          : copy_data_bytes(source, destination, data_to_end, buffer);
     result.status = rest.status;
     result.copied += rest.copied;
     result.write_failed = rest.write_failed;
@@ -674,9 +672,9 @@ CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, co
 {
     const std::uint64_t rest = location.data_size == data_to_end ? data_to_end : location.data_size - moved_before;
     // Where the source may end inside the data, it may end in a pad byte.
-    CopyResult result = may_end_in_pad_byte(location)
-                            ? copy_holding_pad(source, destination, rest, buffer, location.format.block_align, moved_before)
-                            : copy_data_bytes(source, destination, rest, buffer);
+    CopyResult result = may_end_in_pad_byte(location) ? copy_holding_pad(source, destination, rest, buffer,
+                                                                         location.format.block_align, moved_before)
+                                                      : copy_data_bytes(source, destination, rest, buffer);
     result.copied += moved_before;
     // A source that ended inside the data has nothing after it, and must
     // not be read again.

@@ -33,7 +33,7 @@ struct WavFormat {
     bool has_extension = false;
     std::uint16_t valid_bits = 0;
     std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
-    std::uint32_t chunk_size = 0;  // the fmt chunk's declared size: sox refuses an odd one
+    std::uint32_t chunk_size = 0; // the fmt chunk's declared size: sox refuses an odd one
 };
 
 // WAVE_FORMAT_EXTENSIBLE: the format is the sub-format GUID's.
