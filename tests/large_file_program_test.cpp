@@ -140,9 +140,33 @@ fs::path sparse_file_parent()
                                                                                 : fs::temp_directory_path();
 }
 
+struct FifoRun {
+    ProgramRun run;
+    DrainedBytes out;
+};
+
 class LargeFiles : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name(), sparse_file_parent()};
+
+    // A shell command run in the directory, whatever it writes to out.fifo
+    // drained and counted; the FIFO is gone afterwards.
+    FifoRun run_into_fifo(const std::string& command)
+    {
+        FifoRun result;
+        {
+            DrainedFifo fifo(dir / "out.fifo");
+            EXPECT_TRUE(fifo.ready());
+            if (fifo.ready()) {
+                result.run = run_command(command, dir.path);
+            }
+            result.out = fifo.finish();
+        }
+        fs::remove(dir / "out.fifo");
+        return result;
+    }
+
+    FifoRun riffpeel_into_fifo() { return run_into_fifo(command_line(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"})); }
 };
 
 // Code 0x00 (the hole) and then codes EF E2, which decode to 0x0078 and 0x0010.
@@ -191,10 +215,7 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
             chunk_declaring("data", 0xFFFFFFFFU, "");
         ASSERT_EQ(header.size(), header_bytes);
         write_sparse_file(dir / "big.wav", header, file_bytes, audio_end + after);
-        DrainedFifo fifo(dir / "out.fifo");
-        ASSERT_TRUE(fifo.ready());
-        const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
-        const DrainedBytes out = fifo.finish();
+        const auto [run, out] = riffpeel_into_fifo();
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, riffpeel_succeeded);
         EXPECT_EQ(run.errors,
@@ -204,7 +225,6 @@ TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
                       c.errors);
         EXPECT_EQ(out.count, data_bytes);
         EXPECT_EQ(out.tail, audio_end);
-        fs::remove(dir / "out.fifo");
     }
 }
 
@@ -220,11 +240,8 @@ TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
                                chunk_declaring("data", 0x7FFFF000U, "");
     write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, audio_end);
     for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
-        DrainedFifo fifo(dir / "out.fifo");
-        ASSERT_TRUE(fifo.ready());
         const std::string command = command_line(RIFFPEEL_PROGRAM, {source, "out.fifo"});
-        const ProgramRun run = run_command(source == "-" ? "cat big.wav | " + command : command, dir.path);
-        const DrainedBytes out = fifo.finish();
+        const auto [run, out] = run_into_fifo(source == "-" ? "cat big.wav | " + command : command);
         EXPECT_EQ(run.status, 0) << source;
         const std::string guessed = "riffpeel: warning: -: 1052672 more bytes followed the 2147479552 that its data "
                                     "chunk declares, the size sox gives a stream it cannot size, and were copied as "
@@ -233,7 +250,6 @@ TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
         EXPECT_EQ(run.errors, source == "-" ? guessed : "") << source;
         EXPECT_EQ(out.count, audio_bytes) << source;
         EXPECT_EQ(out.tail, audio_end) << source;
-        fs::remove(dir / "out.fifo");
     }
 }
 
@@ -246,10 +262,7 @@ TEST_F(LargeFiles, RiffpeelCountsTheAudioPastASizeThatWrappedAround)
     const std::string header = "RIFF" + le_bytes(declared + 36, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
                                chunk_declaring("data", static_cast<std::uint32_t>(declared), "");
     write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, "end");
-    DrainedFifo fifo(dir / "out.fifo");
-    ASSERT_TRUE(fifo.ready());
-    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
-    const DrainedBytes out = fifo.finish();
+    const auto [run, out] = riffpeel_into_fifo();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, riffpeel_succeeded);
     EXPECT_EQ(out.count, declared);
@@ -272,10 +285,8 @@ TEST_F(LargeFiles, RiffpeelLeavesTheChunksAfterAWrappedSizeOut)
     const std::string id3 = chunk("id3 ", "ID3" + std::string(997, '\x05'));
     // Audio that is not silence at once after the declared bytes.
     write_sparse_file(dir / "big.wav", header + "\x01\x02", header.size() + audio_bytes + id3.size(), audio_end + id3);
-    DrainedFifo fifo(dir / "out.fifo");
-    ASSERT_TRUE(fifo.ready());
-    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
-    EXPECT_EQ(fifo.finish().count, declared);
+    const auto [run, out] = riffpeel_into_fifo();
+    EXPECT_EQ(out.count, declared);
     EXPECT_EQ(run.status, 0);
     const std::string command = "tail -c +45 big.wav | head -c 4300800000 > out.fifo";
     EXPECT_EQ(run.errors, "riffpeel: warning: big.wav: 4294967296 more bytes follow the 5832704 that its data chunk "
@@ -283,13 +294,10 @@ TEST_F(LargeFiles, RiffpeelLeavesTheChunksAfterAWrappedSizeOut)
                           "wrapped around at 32 bits. Only the declared bytes are copied; all of them, from the data "
                           "chunk's start to the chunks after them: " +
                               command + "\n");
-    fs::remove(dir / "out.fifo");
-    DrainedFifo all(dir / "out.fifo");
-    ASSERT_TRUE(all.ready());
-    EXPECT_EQ(run_command(command, dir.path).status, 0);
-    const DrainedBytes out = all.finish();
-    EXPECT_EQ(out.count, audio_bytes);
-    EXPECT_EQ(out.tail, audio_end);
+    const auto [tail_run, all] = run_into_fifo(command);
+    EXPECT_EQ(tail_run.status, 0);
+    EXPECT_EQ(all.count, audio_bytes);
+    EXPECT_EQ(all.tail, audio_end);
 }
 
 // A finished file whose data is exactly sox's placeholder size, followed by
@@ -313,11 +321,8 @@ TEST_F(LargeFiles, RiffpeelCopiesNoChunkAfterDataOfThePlaceholderSize)
     for (const auto& c : cases) {
         write_sparse_file(dir / "big.wav", header, header.size() + declared + c.after.size(), c.after);
         for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
-            DrainedFifo fifo(dir / "out.fifo");
-            ASSERT_TRUE(fifo.ready());
             const std::string command = command_line(RIFFPEEL_PROGRAM, {source, "out.fifo"});
-            const ProgramRun run = run_command(source == "-" ? "cat big.wav | " + command : command, dir.path);
-            const DrainedBytes out = fifo.finish();
+            const auto [run, out] = run_into_fifo(source == "-" ? "cat big.wav | " + command : command);
             EXPECT_EQ(run.status, 0) << c.name << ", " << source;
             const bool guessed = source == "-" && c.after.size() > mib;
             EXPECT_EQ(out.count, declared + (guessed ? c.after.size() : 0)) << c.name << ", " << source;
@@ -328,7 +333,6 @@ TEST_F(LargeFiles, RiffpeelCopiesNoChunkAfterDataOfThePlaceholderSize)
                               "last chunks as far as its next 1048576 bytes show\n"
                         : "";
             EXPECT_EQ(run.errors, warning) << c.name << ", " << source;
-            fs::remove(dir / "out.fifo");
         }
     }
 }
