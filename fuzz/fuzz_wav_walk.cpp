@@ -208,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool short_reads = size % 2 != 0;
     BlockBuffer& buffer = short_reads ? small_buffer : full_buffer;
     io::MemorySource source(bytes, short_reads ? 1 + size % 13 : io::no_limit);
+    // Half the inputs are sought in past the data, as a regular file is.
+    source.set_repositionable(size % 4 < 2);
     const WavLocation location = find_data_chunk(source, buffer);
     check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
     const std::size_t head = bytes.size() < wav_head_bytes ? bytes.size() : wav_head_bytes;

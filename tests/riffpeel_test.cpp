@@ -290,15 +290,19 @@ TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
     for (const std::size_t buffer_bytes : {std::size_t{5}, copy_block_bytes}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);
         for (const auto& c : cases) {
-            io::MemorySource source(c.file, 7);
-            io::MemorySink destination;
-            const WavLocation location = find_data_chunk(source, buffer);
-            ASSERT_EQ(location.status, WavStatus::found) << c.name;
-            const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
-            EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
-            EXPECT_EQ(destination.bytes(), c.copied) << c.name;
-            EXPECT_EQ(result.left_over, c.left_over) << c.name;
-            EXPECT_EQ(source.position(), c.file.size()) << c.name;
+            // Read through, and sought in as a regular file is.
+            for (const bool repositionable : {false, true}) {
+                io::MemorySource source(c.file, 7);
+                source.set_repositionable(repositionable);
+                io::MemorySink destination;
+                const WavLocation location = find_data_chunk(source, buffer);
+                ASSERT_EQ(location.status, WavStatus::found) << c.name;
+                const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
+                EXPECT_EQ(result.status, CopyStatus::complete) << c.name << repositionable;
+                EXPECT_EQ(destination.bytes(), c.copied) << c.name << repositionable;
+                EXPECT_EQ(result.left_over, c.left_over) << c.name << repositionable;
+                EXPECT_EQ(source.position(), c.file.size()) << c.name << repositionable;
+            }
 
             // A stream is left where the data ends, for whoever reads it next.
             io::MemorySource stream(c.file);
