@@ -680,11 +680,12 @@ CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, co
     // not be read again.
     if (result.status == CopyStatus::complete && location.data_size != data_to_end &&
         result.copied >= location.data_size) {
-        const std::optional<std::uint64_t> left = source.bytes_left();
-        if (location.stream_placeholder && left) {
-            copy_past_placeholder_in_file(source, destination, location, buffer, *left, result);
-        } else if (location.stream_placeholder) {
-            copy_past_placeholder(source, destination, location, buffer, result);
+        if (location.stream_placeholder) {
+            if (const std::optional<std::uint64_t> left = source.bytes_left()) {
+                copy_past_placeholder_in_file(source, destination, location, buffer, *left, result);
+            } else {
+                copy_past_placeholder(source, destination, location, buffer, result);
+            }
         } else if (past == PastTheData::counted && flushed(destination, result)) {
             // The data is written out before the rest is read: a
             // destination that fails stops the run there, as a write does.
