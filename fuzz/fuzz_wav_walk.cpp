@@ -115,25 +115,48 @@ OracleWalk walk_in_memory(const std::string& bytes)
 
 // Whether the bytes from `offset` on are whole chunks to the end, each
 // identifier printable ASCII; the last chunk's pad byte may be missing.
-bool whole_chunks(const std::string& bytes, std::uint64_t offset)
+bool printable(char c)
 {
-    while (offset < bytes.size()) {
-        if (bytes.size() - offset < 8) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E;
+}
+
+// Whole chunks from `offset` to the end, the last one's pad byte perhaps
+// missing, and perhaps zero bytes after them: padding, not audio.
+bool chunks_or_padding(const std::string& bytes, std::uint64_t offset)
+{
+    for (;;) {
+        if (bytes.find_first_not_of('\0', static_cast<std::size_t>(offset)) == std::string::npos) {
+            return true;
+        }
+        const std::uint64_t left = bytes.size() - offset;
+        if (left < 8) {
             return false;
         }
         for (std::size_t i = 0; i < 4; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[static_cast<std::size_t>(offset) + i]);
-            if (c < 0x20 || c > 0x7E) {
+            if (!printable(bytes[static_cast<std::size_t>(offset) + i])) {
                 return false;
             }
         }
         const std::uint64_t size = little_endian_at(bytes, static_cast<std::size_t>(offset) + 4, 4);
-        offset += 8 + size + size % 2;
-        if (offset == bytes.size() + 1 && size % 2 != 0) {
+        if (8 + size > left) {
+            return false;
+        }
+        if (8 + size + size % 2 >= left) {
             return true;
         }
+        offset += 8 + size + size % 2;
     }
-    return offset == bytes.size();
+}
+
+// What follows data of an odd size: its pad byte, unless the writer left
+// it out and the next chunk's identifier begins there.
+bool rest_is_no_audio(const std::string& bytes, std::uint64_t after, bool odd)
+{
+    if (!odd || after == bytes.size() || printable(bytes[static_cast<std::size_t>(after)])) {
+        return chunks_or_padding(bytes, after);
+    }
+    return chunks_or_padding(bytes, after + 1);
 }
 
 void check_format(const std::string& bytes, const OracleWalk& oracle, const WavFormat& format)
@@ -185,6 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool short_reads = size % 2 != 0;
     BlockBuffer& buffer = short_reads ? small_buffer : full_buffer;
     io::MemorySource source(bytes, short_reads ? 1 + size % 13 : io::no_limit);
+    // Half the inputs are sought in past the data, as a regular file is.
+    source.set_repositionable(size % 4 < 2);
     const WavLocation location = find_data_chunk(source, buffer);
     check(location.status == oracle.status, "the chunk walk ended differently from the in-memory walk");
     const std::size_t head = bytes.size() < wav_head_bytes ? bytes.size() : wav_head_bytes;
@@ -204,7 +229,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& copied = sink.bytes();
 
     const std::size_t remaining = bytes.size() - oracle.data_offset;
-    const std::uint64_t expected_count = oracle.data_size < remaining ? oracle.data_size : remaining;
+    std::uint64_t expected_count = oracle.data_size < remaining ? oracle.data_size : remaining;
+    // Data whose end is the source's, of odd frames, that ends in a zero one
+    // past whole frames: that zero is the writer's pad byte.
+    const std::uint64_t frame = oracle.have_fmt ? little_endian_at(bytes, oracle.fmt_offset + 12, 2) : 0;
+    const bool sized_by_the_end =
+        oracle.data_size == data_to_end ||
+        oracle.data_size == riffpeel::stream_placeholder_size(static_cast<std::uint16_t>(frame));
+    if (sized_by_the_end && frame > 1 && frame % 2 != 0 && expected_count == remaining && remaining > 0 &&
+        bytes.back() == '\0' && remaining % frame == 1) {
+        --expected_count;
+    }
     check(copy.status == CopyStatus::complete, "the copy from memory did not complete");
     check(copy.copied == copied.size(), "the copy's count differs from the bytes it wrote");
     check(copied.size() == expected_count, "the copy is not as long as the declared size allows");
@@ -213,10 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t left_over = 0;
     if (oracle.data_size != data_to_end && oracle.data_size <= remaining) {
         const std::uint64_t after = oracle.data_offset + oracle.data_size;
-        const bool odd = oracle.data_size % 2 != 0;
-        const bool chunks =
-            (odd && (after == bytes.size() || whole_chunks(bytes, after + 1))) || whole_chunks(bytes, after);
-        left_over = chunks ? 0 : bytes.size() - after;
+        left_over = rest_is_no_audio(bytes, after, oracle.data_size % 2 != 0) ? 0 : bytes.size() - after;
     }
     check(copy.left_over == left_over, "the bytes after the data were counted otherwise than the chunks they hold");
     return 0;

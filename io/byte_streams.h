@@ -7,6 +7,8 @@
 #define IO_BYTE_STREAMS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 namespace io {
 
@@ -32,6 +34,12 @@ public:
     // that one that comes short means nothing more to give at once, not the
     // end: a regular file has all its bytes at once.
     [[nodiscard]] virtual bool live() const { return false; }
+    // For a source that can be repositioned (a regular file): the bytes from
+    // its position to its end, and moving its position by `offset` (back
+    // where negative, never past either end) without reading. A source that
+    // cannot gives nothing and false, and its reader reads instead.
+    [[nodiscard]] virtual std::optional<std::uint64_t> bytes_left() { return std::nullopt; }
+    [[nodiscard]] virtual bool move_by(std::int64_t /*offset*/) { return false; }
 
     ByteSource() = default;
     ByteSource(const ByteSource&) = delete;

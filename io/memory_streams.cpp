@@ -41,6 +41,26 @@ ReadOutcome MemorySource::read_some(void* bytes, std::size_t count)
     return outcome;
 }
 
+std::optional<std::uint64_t> MemorySource::bytes_left()
+{
+    if (!repositionable_) {
+        return std::nullopt;
+    }
+    return std::min(bytes_.size(), fail_after_) - position_;
+}
+
+bool MemorySource::move_by(std::int64_t offset)
+{
+    const std::size_t end = std::min(bytes_.size(), fail_after_);
+    const bool fits = offset < 0 ? static_cast<std::uint64_t>(-offset) <= position_
+                                 : static_cast<std::uint64_t>(offset) <= end - position_;
+    if (!repositionable_ || !fits) {
+        return false;
+    }
+    position_ = offset < 0 ? position_ - static_cast<std::size_t>(-offset) : position_ + static_cast<std::size_t>(offset);
+    return true;
+}
+
 MemorySink::MemorySink(std::size_t capacity) : capacity_(capacity) {}
 
 bool MemorySink::write_all(const void* bytes, std::size_t count)

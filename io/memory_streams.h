@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +43,19 @@ public:
     // How many bytes have been read.
     std::size_t position() const { return position_; }
 
+    // Stands for a regular file, which can be sought in: bytes_left and
+    // move_by work, within the bytes (not past a failure).
+    void set_repositionable(bool repositionable) { repositionable_ = repositionable; }
+    std::optional<std::uint64_t> bytes_left() override;
+    bool move_by(std::int64_t offset) override;
+
 private:
     std::string_view bytes_;
     std::size_t piece_;
     std::size_t fail_after_;
     std::size_t position_ = 0;
     bool live_ = false;
+    bool repositionable_ = false;
     std::vector<std::size_t> cuts_;
     const MemorySink* watched_ = nullptr;
     std::vector<std::size_t> flushed_at_reads_;

@@ -45,7 +45,8 @@ bool is_stream(const OwnedFile& file)
 
 } // namespace
 
-FileSource::FileSource(const OwnedFile& file) : descriptor_(file.descriptor), live_(is_stream(file))
+FileSource::FileSource(const OwnedFile& file)
+    : descriptor_(file.descriptor), live_(is_stream(file)), regular_(file.identity.type == FileType::regular)
 {
     system_files::raise_pipe_buffer(file);
 }
@@ -70,6 +71,31 @@ io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)
         outcome.end = io::ReadEnd::failed;
         return outcome;
     }
+}
+
+std::optional<std::uint64_t> FileSource::bytes_left()
+{
+    if (!regular_) {
+        return std::nullopt;
+    }
+    const std::int64_t left = system_files::bytes_left(descriptor_);
+    if (left < 0) {
+        error_ = errno;
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(left);
+}
+
+bool FileSource::move_by(std::int64_t offset)
+{
+    if (!regular_) {
+        return false;
+    }
+    if (!system_files::move_by(descriptor_, offset)) {
+        error_ = errno;
+        return false;
+    }
+    return true;
 }
 
 SinkBlock allocate_sink_block()

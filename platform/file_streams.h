@@ -23,6 +23,9 @@ public:
     // Anything but a regular file or a block device: a pipe, a socket, a
     // terminal, whose writer may be slow.
     [[nodiscard]] bool live() const override { return live_; }
+    // A regular file's, by seeking; nothing for anything else.
+    [[nodiscard]] std::optional<std::uint64_t> bytes_left() override;
+    [[nodiscard]] bool move_by(std::int64_t offset) override;
     // The system's error number of the read that failed, kept for the
     // message that reports it: the engines report a failure as a status.
     [[nodiscard]] int error() const { return error_; }
@@ -30,6 +33,7 @@ public:
 private:
     int descriptor_;
     bool live_;
+    bool regular_;
     int error_ = 0;
 };
 

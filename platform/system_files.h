@@ -19,6 +19,11 @@ namespace platform::system_files {
 [[nodiscard]] std::int64_t write(int descriptor, const void* bytes, std::size_t count);
 // 0, or -1 with errno set.
 int close(int descriptor);
+// For a regular file: the bytes from the descriptor's position to the
+// file's end, and moving the position by `offset` (back where negative);
+// -1 (errno set) and false where the system refuses.
+[[nodiscard]] std::int64_t bytes_left(int descriptor);
+[[nodiscard]] bool move_by(int descriptor, std::int64_t offset);
 
 // The identity of an open descriptor; `known` false (errno set) where it
 // cannot be read.

@@ -128,6 +128,21 @@ bool truncate_retrying(int descriptor)
 
 } // namespace
 
+std::int64_t bytes_left(int descriptor)
+{
+    struct stat status {};
+    const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+    if (position < 0 || ::fstat(descriptor, &status) != 0) {
+        return -1;
+    }
+    return status.st_size > position ? static_cast<std::int64_t>(status.st_size - position) : 0;
+}
+
+bool move_by(int descriptor, std::int64_t offset)
+{
+    return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_CUR) >= 0;
+}
+
 std::int64_t read(int descriptor, void* bytes, std::size_t count)
 {
     return ::read(descriptor, bytes, count);

@@ -23,6 +23,21 @@ SystemSize call_size(std::size_t count)
 
 } // namespace
 
+std::int64_t bytes_left(int descriptor)
+{
+    struct _stat64 status {};
+    const __int64 position = _lseeki64(descriptor, 0, SEEK_CUR);
+    if (position < 0 || _fstat64(descriptor, &status) != 0) {
+        return -1;
+    }
+    return status.st_size > position ? static_cast<std::int64_t>(status.st_size - position) : 0;
+}
+
+bool move_by(int descriptor, std::int64_t offset)
+{
+    return _lseeki64(descriptor, offset, SEEK_CUR) >= 0;
+}
+
 std::int64_t read(int descriptor, void* bytes, std::size_t count)
 {
     return _read(descriptor, bytes, call_size(count));

@@ -896,6 +896,8 @@ WavData read_wav(const py::object& file)
     const riffpeel::PastTheData past = may_read_past_data(argument, file_size.has_value())
                                            ? riffpeel::PastTheData::counted
                                            : riffpeel::PastTheData::unread;
+    // What follows the data is walked, its chunks' bodies sought over.
+    source.set_repositionable(past == riffpeel::PastTheData::counted);
     BytesSink sink(file_size.value_or(first_capacity));
     riffpeel::WavLocation location;
     riffpeel::CopyResult copied;
@@ -925,6 +927,7 @@ WavData read_wav(const py::object& file)
     }
     warn(errors.wav_warning, riffpeel::format_warning(names, location));
     warn(errors.wav_warning, riffpeel::left_over_warning(names, location, copied));
+    warn(errors.wav_warning, riffpeel::placeholder_warning(names, location, copied));
     if (copied.status == riffpeel::CopyStatus::read_error) {
         raise_read_error(source, name);
     }

@@ -161,8 +161,40 @@ std::optional<std::size_t> FileArgument::regular_size() const
 }
 
 FileSource::FileSource(py::object& file)
-    : readinto_(py::getattr(file, "readinto", py::none())), read_(py::getattr(file, "read", py::none()))
+    : file_(file), readinto_(py::getattr(file, "readinto", py::none())), read_(py::getattr(file, "read", py::none()))
 {
+}
+
+std::optional<std::uint64_t> FileSource::bytes_left()
+{
+    if (!repositionable_) {
+        return std::nullopt;
+    }
+    const TakenGil gil;
+    try {
+        const auto position = file_.attr("tell")().cast<std::uint64_t>();
+        const auto end = file_.attr("seek")(0, 2).cast<std::uint64_t>();
+        file_.attr("seek")(position);
+        return end > position ? end - position : 0;
+    } catch (py::error_already_set&) {
+        repositionable_ = false; // read on instead
+        return std::nullopt;
+    }
+}
+
+bool FileSource::move_by(std::int64_t offset)
+{
+    if (!repositionable_) {
+        return false;
+    }
+    const TakenGil gil;
+    try {
+        file_.attr("seek")(offset, 1);
+        return true;
+    } catch (py::error_already_set&) {
+        repositionable_ = false;
+        return false;
+    }
 }
 
 io::ReadOutcome FileSource::read_some(void* bytes, std::size_t count)

@@ -11,6 +11,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,10 +59,17 @@ class FileSource final : public io::ByteSource {
 public:
     explicit FileSource(py::object& file);
     io::ReadOutcome read_some(void* bytes, std::size_t count) override;
+    // Where the file may be sought in (set_repositionable), by its seek()
+    // and tell(); nothing where those fail.
+    std::optional<std::uint64_t> bytes_left() override;
+    bool move_by(std::int64_t offset) override;
+    void set_repositionable(bool repositionable) { repositionable_ = repositionable; }
     // With the GIL held: raises what a read raised, if one did.
     void raise_if_failed();
 
 private:
+    py::object file_;
+    bool repositionable_ = false;
     py::object readinto_;
     py::object read_;
     std::optional<py::error_already_set> error_;

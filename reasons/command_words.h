@@ -48,12 +48,17 @@ namespace reasons {
 }
 
 // Whether a suggested command could not read the source named `path` again:
-// standard input, a name of a descriptor or a device, or anything but a
-// regular file (a pipe, a FIFO). Such a source is converted by a step of the
-// pipeline it comes through, not by a command of its own.
+// standard input by any of its names, or anything but a regular file (a
+// pipe, a FIFO, a device), told by the file's type: a file in /dev/shm is a
+// file. Such a source is converted by a step of the pipeline it comes
+// through, not by a command of its own.
 [[nodiscard]] inline bool reads_as_stream(std::string_view path, bool regular_file)
 {
-    return path == "-" || path.rfind("/dev/", 0) == 0 || !regular_file;
+    // A descriptor's name means another file in the shell a command is
+    // pasted into.
+    const bool names_a_descriptor =
+        path == "/dev/stdin" || path.rfind("/dev/fd/", 0) == 0 || path.rfind("/proc/self/fd/", 0) == 0;
+    return path == "-" || names_a_descriptor || !regular_file;
 }
 
 // Bytes as upper-case hex pairs with a space between: "EF BB BF".

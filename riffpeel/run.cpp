@@ -93,7 +93,10 @@ struct Peel {
         // The walk read exactly up to the data, so the descriptors stand where
         // the kernel's copy starts; whatever it leaves, the loop copies, and the
         // loop alone reads past the data.
-        const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, location.data_size);
+        // Data that may end in a pad byte is copied by the loop alone, which
+        // can leave that byte out.
+        const std::uint64_t in_kernel = may_end_in_pad_byte(location) ? 0 : location.data_size;
+        const platform::KernelCopy moved = platform::copy_in_kernel(source, destination, in_kernel);
         const CopyResult copied =
             copy_data_chunk(source_bytes, destination_bytes, location, buffer, past, moved.copied);
         print_built_warning(
@@ -102,6 +105,9 @@ struct Peel {
         print_built_warning(
             messages, [&] { return left_over_warning(names, location, copied); },
             "more bytes follow the data than its size says; they were not copied");
+        print_built_warning(
+            messages, [&] { return placeholder_warning(names, location, copied); },
+            "more bytes followed the size sox gives a stream it cannot size, and were copied as audio");
         const platform::SourceEnd end =
             copied.status == CopyStatus::read_error ? platform::SourceEnd::read_error : platform::SourceEnd::clean;
         return {end, copied.write_failed};

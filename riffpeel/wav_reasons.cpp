@@ -208,7 +208,7 @@ bool sox_reads(std::uint16_t tag, std::uint16_t bits)
 bool ffmpeg_reads(std::uint16_t tag, std::uint16_t bits)
 {
     if (tag == pcm_tag) {
-        return bits > 0 && bits <= 32;
+        return (bits > 0 && bits <= 32) || bits == 64;
     }
     return sox_reads(tag, bits) || coded_format_name(tag) != nullptr;
 }
@@ -225,9 +225,11 @@ Converter converter_for(const WavLocation& location)
         tag = format.subformat;
         padded = format.valid_bits != format.bits;
     }
-    // sox reads RIFF and RF64, not BW64.
+    // sox reads RIFF and RF64, not BW64, and finds no data chunk after a
+    // fmt chunk of odd size, whose pad byte it does not skip.
     const bool bw64 = identifier(location.head) == "BW64";
-    if (!bw64 && !padded && sox_reads(tag, format.bits)) {
+    const bool odd_fmt = (format.chunk_size & 1U) != 0;
+    if (!bw64 && !padded && !odd_fmt && sox_reads(tag, format.bits)) {
         return Converter::sox;
     }
     return ffmpeg_reads(tag, format.bits) ? Converter::ffmpeg : Converter::none;
@@ -325,22 +327,42 @@ std::string left_over_warning(const RunNames& names, const WavLocation& location
     }
     constexpr std::uint64_t four_gib = std::uint64_t{1} << 32U;
     const std::uint64_t file_bytes = location.data_offset + location.data_size + copied.left_over;
+    // The sizes of RF64 and BW64 have 64 bits: they do not wrap.
+    const bool sizes_of_32_bits = identifier(location.head) == "RIFF";
     std::string line = std::string(names.source) + ": " + std::to_string(copied.left_over) + " more bytes follow the " +
                        std::to_string(location.data_size) +
                        " that its data chunk declares, and they are not chunks: they look like audio";
-    if (file_bytes > four_gib) {
+    if (file_bytes > four_gib && sizes_of_32_bits) {
         line += ", of a file over 4 GiB whose sizes wrapped around at 32 bits";
     }
     line += ". Only the declared bytes are copied";
 #ifndef _WIN32
     // tail counts from 1.
-    line += "; all of them, from the data chunk's start to the file's end: tail -c +" +
-            std::to_string(location.data_offset + 1) + " " + reasons::shell_word(command_path(names.source));
+    const std::string start = std::to_string(location.data_offset + 1);
+    const std::string source = reasons::shell_word(command_path(names.source));
+    if (copied.chunks_after) {
+        line += "; all of them, from the data chunk's start to the chunks after them: tail -c +" + start + " " +
+                source + " | head -c " + std::to_string(location.data_size + copied.left_over);
+    } else {
+        line += "; all of them, from the data chunk's start to the file's end: tail -c +" + start + " " + source;
+    }
     if (std::string(names.destination) != "-") {
         line += " > " + reasons::shell_word(names.destination);
     }
 #endif
     return line;
+}
+
+std::string placeholder_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied)
+{
+    if (!copied.guessed || copied.past_placeholder == 0) {
+        return {};
+    }
+    return std::string(names.source) + ": " + std::to_string(copied.past_placeholder) + " more bytes followed the " +
+           std::to_string(location.data_size) +
+           " that its data chunk declares, the size sox gives a stream it cannot size, and were copied as audio, "
+           "since they are not the stream's last chunks as far as its next " +
+           std::to_string(copy_block_bytes) + " bytes show";
 }
 
 } // namespace riffpeel

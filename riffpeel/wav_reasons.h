@@ -16,8 +16,8 @@
 namespace riffpeel {
 
 // The run's two paths as given, and whether the source is a stream, which a
-// suggested command could not read again: `-`, a name in /dev, a pipe, a
-// FIFO, a device.
+// suggested command could not read again: `-` (standard input), a pipe, a
+// FIFO, a device: anything but a regular file.
 struct RunNames {
     const char* source = "";
     const char* destination = "";
@@ -40,6 +40,10 @@ std::string format_warning(const RunNames& names, const WavLocation& location);
 // For a copy that left bytes after the declared data that are not chunks:
 // how many, and how to take all of them.
 std::string left_over_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied);
+
+// For a copy of a stream that went on past sox's placeholder size on what
+// one buffer of it showed: how many bytes it copied past that size.
+std::string placeholder_warning(const RunNames& names, const WavLocation& location, const CopyResult& copied);
 
 // Whether the fmt chunk says 16-bit integer PCM, plain or extensible.
 bool is_16_bit_pcm(const WavFormat& format);

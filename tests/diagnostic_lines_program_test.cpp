@@ -6,9 +6,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "support/program_runner.h"
 #include "support/wav_builder.h"
@@ -143,7 +148,62 @@ TEST_F(DiagnosticLines, RiffpeelNoDataReasonAndLeftOverWarning)
 #endif
 }
 
+// What follows a correct data size and is not audio draws no warning,
+// from a file or a pipe: padding, a lone pad byte, a last chunk without its
+// pad byte.
+TEST_F(DiagnosticLines, RiffpeelTakesPaddingForNoAudio)
+{
+    const std::string fmt = chunk("fmt ", fmt_body(1, 1, 8000, 16));
+    const std::string data = chunk("data", "abcd");
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"a stray zero byte", wav_file("RIFF", {fmt, data}) + std::string(1, '\0')},
+        {"sector padding", wav_file("RIFF", {fmt, data}) + std::string(512, '\0')},
+        {"an odd chunk without its pad byte", wav_file("RIFF", {fmt, data, chunk_declaring("note", 3, "xyz")})},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / "in.wav", c.file);
+        ProgramRun run = riffpeel({"in.wav", "out.raw"});
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.errors, "") << c.name;
+        EXPECT_EQ(read_file(dir / "out.raw"), "abcd") << c.name;
 #ifndef _WIN32
+        run = run_command("cat in.wav | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.errors, "") << c.name;
+        EXPECT_EQ(read_file(dir / "out.raw"), "abcd") << c.name;
+#endif
+    }
+}
+
+#ifndef _WIN32
+// A source is a stream by its type, not its name: a file in /dev/shm is a
+// file, read past its data, and the command offered for it runs as printed.
+TEST_F(DiagnosticLines, RiffpeelReadsAFileInDevShmAsAFile)
+{
+    std::error_code error;
+    if (!fs::is_directory("/dev/shm", error) || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/shm to write in";
+    }
+    const std::string source = "/dev/shm/riffpeel-" + std::to_string(::getpid()) + ".wav";
+    write_file(source,
+               wav_file("RIFF", {chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk_declaring("data", 4, "abcdefgh")}));
+    const ProgramRun run = riffpeel({source, "out.raw"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(read_file(dir / "out.raw"), "abcd");
+    const std::string command = "tail -c +45 " + source + " > out.raw";
+    EXPECT_EQ(run.errors, "riffpeel: warning: " + source +
+                              ": 4 more bytes follow the 4 that its data chunk declares, and they are not chunks: "
+                              "they look like audio. Only the declared bytes are copied; all of them, from the data "
+                              "chunk's start to the file's end: " +
+                              command + "\n");
+    EXPECT_EQ(std::system(("cd " + quote_argument(utf8_string(dir.path)) + " && " + command).c_str()), 0);
+    EXPECT_EQ(read_file(dir / "out.raw"), "abcdefgh");
+    fs::remove(source);
+}
+
 // A FIFO and a name of standard input are streams too: the warning does not
 // offer to read them again or to write beside them in /dev.
 TEST_F(DiagnosticLines, RiffpeelTakesFifosAndDeviceNamesForStreams)
@@ -262,6 +322,51 @@ std::string suggested_command(const std::string& errors)
     return errors.substr(at + marker.size(), end - at - marker.size());
 }
 
+// A stream of 24-bit mono cut short of sox's placeholder size ends in the
+// pad byte that makes its length even: from a file or a pipe, the copy
+// leaves it out, and keeps a last byte that cannot be one.
+TEST_F(DiagnosticLines, RiffpeelLeavesOutThePadByteOfAnOddStream)
+{
+    std::string audio;
+    for (unsigned i = 0; i < 501; ++i) {
+        audio += static_cast<char>((i * 37U + 1U) % 255U + 1U);
+    }
+    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 1, 8000, 24)) +
+                               chunk_declaring("data", 0x7FFFF000U - 0x7FFFF000U % 3, "");
+    const struct {
+        std::string after; // the bytes after the header
+        std::string copied;
+    } cases[] = {
+        {audio + std::string(1, '\0'), audio},
+        {audio, audio},
+        {audio + "\x01", audio + "\x01"},
+        {audio.substr(0, 500) + std::string(1, '\0'), audio.substr(0, 500) + std::string(1, '\0')},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / "odd.wav", header + c.after);
+        ProgramRun run = riffpeel({"odd.wav", "out.raw"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors.find("more bytes"), std::string::npos) << run.errors;
+        EXPECT_EQ(read_file(dir / "out.raw"), c.copied) << c.after.size();
+        run = run_command("cat odd.wav | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.errors.find("more bytes"), std::string::npos) << run.errors;
+        EXPECT_EQ(read_file(dir / "out.raw"), c.copied) << c.after.size();
+    }
+    if (!tool_installed("sox")) {
+        GTEST_SKIP() << "sox is not installed";
+    }
+    // sox's own stream of 501 bytes of samples, and the samples it gives raw.
+    const std::string noise = "sox -R -n -r 8000 -b 24 -c 1 -t ";
+    const std::string tail = " - synth 1001s whitenoise 2> /dev/null";
+    ASSERT_EQ(run_command(noise + "raw" + tail + " > samples.raw", dir.path).status, 0);
+    ASSERT_EQ(read_file(dir / "samples.raw").size() % 2, 1U);
+    const ProgramRun run =
+        run_command(noise + "wav" + tail + " | " + command_line(RIFFPEEL_PROGRAM, {"-", "out.raw"}), dir.path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(read_file(dir / "out.raw") == read_file(dir / "samples.raw"));
+}
+
 // What the suggested commands call the 16-bit copy of a file NAME.wav.
 std::string converted_name(const std::string& name)
 {
@@ -281,6 +386,20 @@ std::string padded_extensible_wav()
     return wav_file("RIFF", {chunk("fmt ", fmt), chunk("data", audio)});
 }
 
+// 32-bit float after a fmt chunk of 17 bytes, and so a pad byte, which sox
+// does not skip.
+std::string odd_fmt_float_wav()
+{
+    std::string audio;
+    for (unsigned i = 0; i < 800; ++i) {
+        const float level = static_cast<float>(static_cast<int>(i % 200) - 100) / 128.0F;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &level, sizeof bits);
+        audio += le_bytes(bits, 4);
+    }
+    return wav_file("RIFF", {chunk("fmt ", fmt_body(3, 1, 8000, 32) + std::string(1, '\0')), chunk("data", audio)});
+}
+
 // The warning's command, run as printed, makes a WAV file whose samples,
 // taken out by riffpeel without a warning, are byte for byte what the tool
 // decodes without dither (so the same on every run): sox for what sox
@@ -295,6 +414,7 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
         GTEST_SKIP() << "neither sox nor ffmpeg is installed";
     }
     write_file(dir / "padded.wav", padded_extensible_wav());
+    write_file(dir / "odd.wav", odd_fmt_float_wav());
     // "{}" stands for the file's name.
     const auto sox_tone = [](const std::string& options) {
         return "sox -n -r 8000 " + options + " {} synth 0.2 sine 440";
@@ -322,6 +442,8 @@ TEST_F(DiagnosticLines, TheSuggestedCommandsMake16BitPcmAsTheToolsDecodeIt)
         {"ffmpeg", ffmpeg_tone + "-c:a g723_1" + output, "G.723.1", "g723.wav"},
         {"ffmpeg", ffmpeg_tone + "-ar 44100 -c:a wmav2" + output, "WMA version 2", "wma.wav"},
         {"ffmpeg", "cat padded.wav > {}", "24-bit PCM in 32-bit words", "-padded.wav"},
+        {"ffmpeg", ffmpeg_tone + "-c:a pcm_s64le" + output, "64-bit PCM", "s64.wav"},
+        {"ffmpeg", "cat odd.wav > {}", "32-bit float", "odd-fmt.wav"},
     };
     const std::string in_dir = "cd " + quote_argument(utf8_string(dir.path)) + " && ";
     for (const auto& c : cases) {

@@ -140,9 +140,33 @@ fs::path sparse_file_parent()
                                                                                 : fs::temp_directory_path();
 }
 
+struct FifoRun {
+    ProgramRun run;
+    DrainedBytes out;
+};
+
 class LargeFiles : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name(), sparse_file_parent()};
+
+    // A shell command run in the directory, whatever it writes to out.fifo
+    // drained and counted; the FIFO is gone afterwards.
+    FifoRun run_into_fifo(const std::string& command)
+    {
+        FifoRun result;
+        {
+            DrainedFifo fifo(dir / "out.fifo");
+            EXPECT_TRUE(fifo.ready());
+            if (fifo.ready()) {
+                result.run = run_command(command, dir.path);
+            }
+            result.out = fifo.finish();
+        }
+        fs::remove(dir / "out.fifo");
+        return result;
+    }
+
+    FifoRun riffpeel_into_fifo() { return run_into_fifo(command_line(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"})); }
 };
 
 // Code 0x00 (the hole) and then codes EF E2, which decode to 0x0078 and 0x0010.
@@ -164,31 +188,50 @@ TEST_F(LargeFiles, PcmzDecodesEveryCodeOfAFileOverFourGiB)
 // chunk that is not to be copied.
 TEST_F(LargeFiles, RiffpeelCopiesADataChunkOverFourGiB)
 {
-    const std::uint64_t data_bytes = four_gib + kept_tail_bytes;
-    const std::string audio_end = "end of the audio";
-    const std::string after = chunk("LIST", "INFOtail");
-    const std::string fmt = chunk("fmt ", pcm_fmt(8));
-    const std::string ds64_body_end = le_bytes(data_bytes, 8) + le_bytes(0, 4);
-    const std::uint64_t header_bytes = 12 + 8 + 28 + fmt.size() + 8;
-    const std::uint64_t file_bytes = header_bytes + data_bytes + after.size();
-    const std::string header = "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" +
-                               chunk("ds64", le_bytes(file_bytes - 8, 8) + le_bytes(data_bytes, 8) + ds64_body_end) +
-                               fmt + chunk_declaring("data", 0xFFFFFFFFU, "");
-    ASSERT_EQ(header.size(), header_bytes);
-    write_sparse_file(dir / "big.wav", header, file_bytes, audio_end + after);
-    DrainedFifo fifo(dir / "out.fifo");
-    ASSERT_TRUE(fifo.ready());
-    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
-    const DrainedBytes out = fifo.finish();
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, riffpeel_succeeded);
-    EXPECT_EQ(out.count, data_bytes);
-    EXPECT_EQ(out.tail, audio_end);
+    // 64-bit sizes never wrap: padding after the data is not audio, and
+    // what is not chunks is counted without a word of wrapping.
+    const struct {
+        std::string after;
+        std::string errors;
+    } cases[] = {
+        {chunk("LIST", "INFOtail"), ""},
+        {std::string(512, '\0'), ""},
+        {"\x01\x02\x03", "riffpeel: warning: big.wav: 3 more bytes follow the 4294967312 that its data chunk "
+                         "declares, and they are not chunks: they look like audio. Only the declared bytes are "
+                         "copied; all of them, from the data chunk's start to the file's end: tail -c +81 big.wav > "
+                         "out.fifo\n"},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t data_bytes = four_gib + kept_tail_bytes;
+        const std::string audio_end = "end of the audio";
+        const std::string& after = c.after;
+        const std::string fmt = chunk("fmt ", pcm_fmt(8));
+        const std::string ds64_body_end = le_bytes(data_bytes, 8) + le_bytes(0, 4);
+        const std::uint64_t header_bytes = 12 + 8 + 28 + fmt.size() + 8;
+        const std::uint64_t file_bytes = header_bytes + data_bytes + after.size();
+        const std::string header =
+            "RF64" + le_bytes(0xFFFFFFFFU, 4) + "WAVE" +
+            chunk("ds64", le_bytes(file_bytes - 8, 8) + le_bytes(data_bytes, 8) + ds64_body_end) + fmt +
+            chunk_declaring("data", 0xFFFFFFFFU, "");
+        ASSERT_EQ(header.size(), header_bytes);
+        write_sparse_file(dir / "big.wav", header, file_bytes, audio_end + after);
+        const auto [run, out] = riffpeel_into_fifo();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, riffpeel_succeeded);
+        EXPECT_EQ(run.errors,
+                  "riffpeel: warning: big.wav holds 8-bit unsigned PCM, 1 channel, 8000 Hz, not 16-bit PCM; "
+                  "its bytes are copied as they are. 16-bit PCM of it: sox -D big.wav -b 16 -e signed-integer "
+                  "big-16bit.wav\n" +
+                      c.errors);
+        EXPECT_EQ(out.count, data_bytes);
+        EXPECT_EQ(out.tail, audio_end);
+    }
 }
 
 // sox streaming 16-bit stereo to a pipe: sizes it never fills in, the data
 // size 0x7FFFF000, and then more audio than that, here 11190.272 seconds at
-// 48 kHz. Every byte is copied, from the file and from a pipe.
+// 48 kHz. Every byte is copied, from the file and from a pipe; from the
+// pipe, where that is a guess from one buffer, a warning says so.
 TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
 {
     const std::uint64_t audio_bytes = 2148532224ULL;
@@ -197,16 +240,16 @@ TEST_F(LargeFiles, RiffpeelCopiesASoxStreamPastItsPlaceholderSize)
                                chunk_declaring("data", 0x7FFFF000U, "");
     write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, audio_end);
     for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
-        DrainedFifo fifo(dir / "out.fifo");
-        ASSERT_TRUE(fifo.ready());
         const std::string command = command_line(RIFFPEEL_PROGRAM, {source, "out.fifo"});
-        const ProgramRun run = run_command(source == "-" ? "cat big.wav | " + command : command, dir.path);
-        const DrainedBytes out = fifo.finish();
+        const auto [run, out] = run_into_fifo(source == "-" ? "cat big.wav | " + command : command);
         EXPECT_EQ(run.status, 0) << source;
-        EXPECT_EQ(run.errors, "") << source;
+        const std::string guessed = "riffpeel: warning: -: 1052672 more bytes followed the 2147479552 that its data "
+                                    "chunk declares, the size sox gives a stream it cannot size, and were copied as "
+                                    "audio, since they are not the stream's last chunks as far as its next 1048576 "
+                                    "bytes show\n";
+        EXPECT_EQ(run.errors, source == "-" ? guessed : "") << source;
         EXPECT_EQ(out.count, audio_bytes) << source;
         EXPECT_EQ(out.tail, audio_end) << source;
-        fs::remove(dir / "out.fifo");
     }
 }
 
@@ -219,10 +262,7 @@ TEST_F(LargeFiles, RiffpeelCountsTheAudioPastASizeThatWrappedAround)
     const std::string header = "RIFF" + le_bytes(declared + 36, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
                                chunk_declaring("data", static_cast<std::uint32_t>(declared), "");
     write_sparse_file(dir / "big.wav", header, header.size() + audio_bytes, "end");
-    DrainedFifo fifo(dir / "out.fifo");
-    ASSERT_TRUE(fifo.ready());
-    const ProgramRun run = run_program(RIFFPEEL_PROGRAM, {"big.wav", "out.fifo"}, dir.path);
-    const DrainedBytes out = fifo.finish();
+    const auto [run, out] = riffpeel_into_fifo();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, riffpeel_succeeded);
     EXPECT_EQ(out.count, declared);
@@ -230,6 +270,71 @@ TEST_F(LargeFiles, RiffpeelCountsTheAudioPastASizeThatWrappedAround)
                           "declares, and they are not chunks: they look like audio, of a file over 4 GiB whose sizes "
                           "wrapped around at 32 bits. Only the declared bytes are copied; all of them, from the data "
                           "chunk's start to the file's end: tail -c +45 big.wav > out.fifo\n");
+}
+
+// The same with an id3 chunk after the audio, at the 4 GiB past the
+// declared size where a wrapped size puts its end: the chunk is not counted,
+// and the command given takes the audio alone, as it runs.
+TEST_F(LargeFiles, RiffpeelLeavesTheChunksAfterAWrappedSizeOut)
+{
+    const std::uint64_t audio_bytes = 4300800000ULL;
+    const std::uint64_t declared = audio_bytes % four_gib;
+    const std::string header = "RIFF" + le_bytes(declared + 36, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
+                               chunk_declaring("data", static_cast<std::uint32_t>(declared), "");
+    const std::string audio_end = "end of the audio";
+    const std::string id3 = chunk("id3 ", "ID3" + std::string(997, '\x05'));
+    // Audio that is not silence at once after the declared bytes.
+    write_sparse_file(dir / "big.wav", header + "\x01\x02", header.size() + audio_bytes + id3.size(), audio_end + id3);
+    const auto [run, out] = riffpeel_into_fifo();
+    EXPECT_EQ(out.count, declared);
+    EXPECT_EQ(run.status, 0);
+    const std::string command = "tail -c +45 big.wav | head -c 4300800000 > out.fifo";
+    EXPECT_EQ(run.errors, "riffpeel: warning: big.wav: 4294967296 more bytes follow the 5832704 that its data chunk "
+                          "declares, and they are not chunks: they look like audio, of a file over 4 GiB whose sizes "
+                          "wrapped around at 32 bits. Only the declared bytes are copied; all of them, from the data "
+                          "chunk's start to the chunks after them: " +
+                              command + "\n");
+    const auto [tail_run, all] = run_into_fifo(command);
+    EXPECT_EQ(tail_run.status, 0);
+    EXPECT_EQ(all.count, audio_bytes);
+    EXPECT_EQ(all.tail, audio_end);
+}
+
+// A finished file whose data is exactly sox's placeholder size, followed by
+// its last chunk, of any size: the chunk is never copied as audio. From a
+// pipe, where only one buffer can be looked at, a chunk larger than that is
+// copied, and the warning says how much.
+TEST_F(LargeFiles, RiffpeelCopiesNoChunkAfterDataOfThePlaceholderSize)
+{
+    const std::uint64_t declared = 0x7FFFF000U;
+    const std::string header = "RIFF" + le_bytes(0x7FFFF024U, 4) + "WAVE" + chunk("fmt ", fmt_body(1, 2, 48000, 16)) +
+                               chunk_declaring("data", static_cast<std::uint32_t>(declared), "");
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const struct {
+        const char* name;
+        std::string after;
+    } cases[] = {
+        {"a 2 MiB LIST chunk", chunk("LIST", "INFO" + std::string(2 * mib - 4, 'i'))},
+        {"a 3 MiB id3 chunk", chunk("id3 ", "ID3" + std::string(3 * mib - 3, '\x01'))},
+        {"a trailer of exactly 1 MiB", chunk("LIST", "INFO" + std::string(mib - 12, 't'))},
+    };
+    for (const auto& c : cases) {
+        write_sparse_file(dir / "big.wav", header, header.size() + declared + c.after.size(), c.after);
+        for (const std::string& source : {std::string("big.wav"), std::string("-")}) {
+            const std::string command = command_line(RIFFPEEL_PROGRAM, {source, "out.fifo"});
+            const auto [run, out] = run_into_fifo(source == "-" ? "cat big.wav | " + command : command);
+            EXPECT_EQ(run.status, 0) << c.name << ", " << source;
+            const bool guessed = source == "-" && c.after.size() > mib;
+            EXPECT_EQ(out.count, declared + (guessed ? c.after.size() : 0)) << c.name << ", " << source;
+            const std::string warning =
+                guessed ? "riffpeel: warning: -: " + std::to_string(c.after.size()) +
+                              " more bytes followed the 2147479552 that its data chunk declares, the size sox gives "
+                              "a stream it cannot size, and were copied as audio, since they are not the stream's "
+                              "last chunks as far as its next 1048576 bytes show\n"
+                        : "";
+            EXPECT_EQ(run.errors, warning) << c.name << ", " << source;
+        }
+    }
 }
 
 // The same-file check reads the file's status, which a 32-bit build gets

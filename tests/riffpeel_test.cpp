@@ -279,19 +279,30 @@ TEST(CopyDataChunk, CountsWhatFollowsTheDataUnlessItIsChunks)
          "abcd", 12},
         {"data cut short", wav_file("RIFF", {fmt, chunk_declaring("data", 10, "abcd")}), "abcd", 0},
         {"a placeholder size copies the rest", streamed(0xFFFFFFFFU, "abcd" + list), "abcd" + list, 0},
+        // Padding is not audio: a stray zero byte, a sector's zeros, after
+        // the data or after its chunks.
+        {"a stray zero byte", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(1, '\0'), "abcd", 0},
+        {"sector padding", wav_file("RIFF", {fmt, chunk("data", "abcd"), list}) + std::string(512, '\0'), "abcd", 0},
+        {"padding after an odd size", wav_file("RIFF", {fmt, chunk("data", "abc")}) + std::string(300, '\0'), "abc", 0},
+        {"padding, then audio", wav_file("RIFF", {fmt, chunk("data", "abcd")}) + std::string(20, '\0') + "\x01", "abcd",
+         21},
     };
     for (const std::size_t buffer_bytes : {std::size_t{5}, copy_block_bytes}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer(buffer_bytes);
         for (const auto& c : cases) {
-            io::MemorySource source(c.file, 7);
-            io::MemorySink destination;
-            const WavLocation location = find_data_chunk(source, buffer);
-            ASSERT_EQ(location.status, WavStatus::found) << c.name;
-            const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
-            EXPECT_EQ(result.status, CopyStatus::complete) << c.name;
-            EXPECT_EQ(destination.bytes(), c.copied) << c.name;
-            EXPECT_EQ(result.left_over, c.left_over) << c.name;
-            EXPECT_EQ(source.position(), c.file.size()) << c.name;
+            // Read through, and sought in as a regular file is.
+            for (const bool repositionable : {false, true}) {
+                io::MemorySource source(c.file, 7);
+                source.set_repositionable(repositionable);
+                io::MemorySink destination;
+                const WavLocation location = find_data_chunk(source, buffer);
+                ASSERT_EQ(location.status, WavStatus::found) << c.name;
+                const CopyResult result = copy_data_chunk(source, destination, location, buffer, PastTheData::counted);
+                EXPECT_EQ(result.status, CopyStatus::complete) << c.name << repositionable;
+                EXPECT_EQ(destination.bytes(), c.copied) << c.name << repositionable;
+                EXPECT_EQ(result.left_over, c.left_over) << c.name << repositionable;
+                EXPECT_EQ(source.position(), c.file.size()) << c.name << repositionable;
+            }
 
             // A stream is left where the data ends, for whoever reads it next.
             io::MemorySource stream(c.file);
@@ -451,9 +462,10 @@ TEST(CopyDataChunk, LiveSourcesAreHandedOnAtEachShortRead)
     const std::string file =
         wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", data), chunk("LIST", list_body)});
     const std::size_t start = file.find("data") + 8;
-    // The walk's four reads, the data's, and the two past it.
-    const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30};
-    const std::vector<std::size_t> handed_at_the_end = {0, 0, 0, 0, 0, 0, 0, 0, 30, 30};
+    // The walk's four reads, the data's, and the three past it: the chunk's
+    // header, its body, and the end.
+    const std::vector<std::size_t> handed_live = {0, 0, 0, 0, 0, 7, 8, 20, 30, 30, 30};
+    const std::vector<std::size_t> handed_at_the_end = {0, 0, 0, 0, 0, 0, 0, 0, 30, 30, 30};
     for (const auto& [live, awaited] : {std::pair{true, true}, {true, false}, {false, true}}) {
         riffpeel::BlockBuffer buffer = riffpeel::allocate_block_buffer();
         io::MemorySource source(file);

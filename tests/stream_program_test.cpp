@@ -383,6 +383,12 @@ TEST_F(Streams, InjectedFaults)
 {
     write_file(dir / "bad.txt", "0000\n0064\nG\n");
     write_file(dir / "keep.wav", wav);
+    // 1,000 bytes of data and 3 MiB of audio after them, which the walk
+    // past the data reads in its sixth read: four of the header's, one of
+    // the data's through riffpeel's own buffer.
+    const std::string declared(1000, '\x11');
+    write_file(dir / "past.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", declared)}) +
+                                     std::string(std::size_t{3} << 20U, '\x22'));
     const std::string read_error = "Input/output error";
     const struct {
         std::string call;
@@ -418,6 +424,11 @@ TEST_F(Streams, InjectedFaults)
         {"close", EIO, 1, pcmz({"e", "t", "bad.txt", "b", "out"}), 5,
          "File(bad.txt) Format Error in line 3.\nFile(out) Write Error.\n",
          "pcmz: bad.txt: line 3, column 1: found 'G', which cannot begin a hex value\npcmz: out: " + read_error + "\n"},
+        // A read that fails past the data is a read error, though the data
+        // was copied whole: what follows it could not be told.
+        {"read", EIO, 5, "FAULT_REFUSE=copy_file_range,splice " + riffpeel({"past.wav", "past.raw"}), 4,
+         riffpeel_opened("past.wav", "past.raw") + "The source file past.wav could not be read\n",
+         "riffpeel: past.wav: " + read_error + "\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(with_fault(c.call, c.error, c.skip, 1, c.command));
@@ -427,6 +438,7 @@ TEST_F(Streams, InjectedFaults)
     }
     EXPECT_EQ(read_file(dir / "keep.wav"), wav);
     EXPECT_EQ(read_file(dir / "in.raw"), samples);
+    EXPECT_EQ(read_file(dir / "past.raw"), declared);
 }
 
 // riffpeel moves the data inside the kernel between files and through
@@ -509,8 +521,19 @@ TEST_F(Streams, RiffpeelCopiesInsideTheKernelOrThroughItsBuffer)
         for (const auto& [fault, command] : runs) {
             fs::remove(dir / "out.raw");
             const ProgramRun run = shell(shape.before + command + shape.after);
-            EXPECT_EQ(run.status, 0) << shape.name << ", " << fault;
-            EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination)) << shape.name << ", " << fault;
+            // A file is read past its data, to tell what follows it: the
+            // read that fails there is the first after the kernel's copy,
+            // and is reported, with every byte of the data copied.
+            const bool read_past_data = fault == "with read failing";
+            const std::string read_error =
+                read_past_data
+                    ? "The source file " + source + " could not be read\nriffpeel: " + source + ": Input/output error\n"
+                    : "";
+            // Into a pipeline, the status is its last command's.
+            const bool into_pipeline = shape.after.find('|') != std::string::npos;
+            EXPECT_EQ(run.status, read_past_data && !into_pipeline ? 4 : 0) << shape.name << ", " << fault;
+            EXPECT_EQ(run.output + run.errors, riffpeel_opened(source, destination) + read_error)
+                << shape.name << ", " << fault;
             EXPECT_TRUE(read_file(dir / "out.raw") == data) << shape.name << ", " << fault;
         }
     }

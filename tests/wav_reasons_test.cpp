@@ -144,6 +144,10 @@ TEST(FormatWarning, NamesTheFormatAndTheCommandThatReadsIt)
         {fmt_body(1, 2, 48000, 24), "24-bit PCM, 2 channels, 48000 Hz", sox},
         {fmt_body(1, 1, 44100, 32), "32-bit PCM, 1 channel, 44100 Hz", sox},
         {fmt_body(1, 1, 8000, 12), "12-bit PCM, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(1, 1, 8000, 64), "64-bit PCM, 1 channel, 8000 Hz", ffmpeg},
+        // sox finds no data after a fmt chunk of odd size; ffmpeg does.
+        {fmt_body(3, 1, 8000, 32) + std::string(1, '\0'), "32-bit float, 1 channel, 8000 Hz", ffmpeg},
+        {fmt_body(1, 1, 8000, 24) + std::string(3, '\0'), "24-bit PCM, 1 channel, 8000 Hz", ffmpeg},
         {fmt_body(3, 2, 44100, 32), "32-bit float, 2 channels, 44100 Hz", sox},
         {fmt_body(3, 1, 96000, 64), "64-bit float, 1 channel, 96000 Hz", sox},
         {fmt_body(6, 1, 8000, 8) + ext, "A-law, 1 channel, 8000 Hz", sox},
@@ -299,6 +303,40 @@ TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
             (take.empty()
                  ? std::string()
                  : "; all of them, from the data chunk's start to the file's end: tail -c +45 ./-big.wav > big.raw"));
+
+    // Chunks after the wrapped audio: the command stops before them.
+    copied.chunks_after = true;
+    EXPECT_EQ(riffpeel::left_over_warning({"big.wav", "-", false}, location, copied),
+              "big.wav: 4294967296 more bytes follow the 5832704 that its data chunk declares, "
+              "and they are not chunks: they look like audio, of a file over 4 GiB whose sizes wrapped around at 32 "
+              "bits. Only the declared bytes are copied" +
+                  (take.empty() ? std::string()
+                                : "; all of them, from the data chunk's start to the chunks after them: tail -c +45 "
+                                  "big.wav | head -c 4300800000"));
+
+    // The sizes of RF64 have 64 bits: they never wrap.
+    WavLocation rf64 = walk(wav_file("RF64", {chunk("ds64", std::string(28, '\0')), chunk("fmt ", fmt_body(1, 1, 8000, 16)),
+                                              chunk("data", "abcd")}));
+    rf64.data_size = 5832704;
+    copied.chunks_after = false;
+    EXPECT_EQ(riffpeel::left_over_warning({"big.wav", "-", false}, rf64, copied).find("wrapped"), std::string::npos);
+}
+
+TEST(PlaceholderWarning, CountsWhatAStreamsGuessCopiedOn)
+{
+    WavLocation location = walk(wav_with_fmt(fmt_body(1, 2, 48000, 16)));
+    location.data_size = 0x7FFFF000U;
+    riffpeel::CopyResult copied;
+    copied.past_placeholder = 1052672;
+    // A file's bytes past the placeholder were walked, not guessed.
+    EXPECT_EQ(riffpeel::placeholder_warning({"-", "out.raw", true}, location, copied), "");
+    copied.guessed = true;
+    EXPECT_EQ(riffpeel::placeholder_warning({"-", "out.raw", true}, location, copied),
+              "-: 1052672 more bytes followed the 2147479552 that its data chunk declares, the size sox gives a stream "
+              "it cannot size, and were copied as audio, since they are not the stream's last chunks as far as its "
+              "next 1048576 bytes show");
+    copied.past_placeholder = 0;
+    EXPECT_EQ(riffpeel::placeholder_warning({"-", "out.raw", true}, location, copied), "");
 }
 
 TEST(NotWavReason, SaysWhatTheFileIs)

@@ -196,6 +196,42 @@ def test_sox_stream_past_2_gib_keeps_the_audio_after_the_placeholder(tmp_path):
     del data
 
 
+@pytest.mark.parametrize("after, left_over", [
+    (b"\0", 0),
+    (b"\0" * 512, 0),
+    (chunk_declaring(b"note", 3, b"xyz"), 0),
+    (chunk(b"LIST", b"INFO") + b"\0" * 512, 0),
+    (b"\0" * 20 + b"\x01", 21),
+], ids=["stray zero", "sector padding", "odd chunk without pad", "chunk then padding", "padding then audio"])
+def test_padding_after_the_data_is_no_audio_as_riffpeel_tells(tmp_path, after, left_over):
+    source = tmp_path / "padded.wav"
+    source.write_bytes(wav_file(b"RIFF", chunk(b"fmt ", pcm_fmt(16)), chunk(b"data", FOUR)) + after)
+    status, stdout, stderr = run_program(RIFFPEEL, source, "-")
+    assert status == 0 and stdout == FOUR
+    lines = riffpeel_lines(stderr, source)[1]
+    assert len(lines) == (1 if left_over else 0)
+    assert all(f": {left_over} more bytes follow the 4 " in line for line in lines)
+    # A file by its path and one in memory, which is sought in the same way.
+    for file in (source, io.BytesIO(source.read_bytes())):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            assert pcmz.read_wav(file).data == FOUR
+        said = [str(warning.message) for warning in caught]
+        assert said == lines if file is source else len(said) == len(lines)
+
+
+def test_a_stream_that_ends_in_a_pad_byte_leaves_it_out():
+    # sox's 24-bit mono stream of 501 bytes, cut short of its placeholder
+    # size, with the pad byte that makes it even.
+    audio = (bytes(range(1, 256)) * 2)[:501]
+    file = (b"RIFF" + le(0x7FFFF024, 4) + b"WAVE" + chunk(b"fmt ", fmt_body(1, 1, 8000, 24))
+            + chunk_declaring(b"data", 0x7FFFF000 - 0x7FFFF000 % 3, audio + b"\0"))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pcmz.WavWarning)
+        assert pcmz.read_wav(Trickle(file)).data == audio
+        assert pcmz.read_wav(io.BytesIO(file)).data == audio
+
+
 class Trickle(io.RawIOBase):
     """A pipe that gives three bytes a read."""
 

@@ -2,6 +2,7 @@
 #include "riffpeel/engine/wav_chunks.h"
 
 #include <cstring>
+#include <optional>
 
 namespace riffpeel {
 
@@ -210,6 +211,269 @@ bool flushed(io::ByteSink& destination, CopyResult& result)
     return false;
 }
 
+// Moves on over `count` bytes, by seeking where the source can and by
+// reading otherwise; `moved` gets how many it passed, fewer where the
+// source ends first.
+ReadEnd move_on(io::ByteSource& source, std::uint64_t count, BlockBuffer& buffer, std::uint64_t& moved)
+{
+    if (const std::optional<std::uint64_t> left = source.bytes_left()) {
+        const std::uint64_t step = count < *left ? count : *left;
+        if (step <= std::uint64_t{INT64_MAX} && source.move_by(static_cast<std::int64_t>(step))) {
+            moved += step;
+            return step == count ? ReadEnd::complete : ReadEnd::ended;
+        }
+    }
+    return skip_bytes(source, count, buffer, moved);
+}
+
+std::size_t zeros_at_start(const unsigned char* bytes, std::size_t count)
+{
+    std::size_t zeros = 0;
+    while (zeros < count && bytes[zeros] == 0) {
+        ++zeros;
+    }
+    return zeros;
+}
+
+bool all_zero(const unsigned char* bytes, std::size_t count)
+{
+    return zeros_at_start(bytes, count) == count;
+}
+
+// What the bytes after the data, or after a place in them, are.
+enum class Rest {
+    chunks, // whole chunks, the last one's pad byte perhaps missing, perhaps zero bytes after them, to the end
+    other,  // anything else: audio
+    failed, // a read failed
+};
+
+struct RestWalked {
+    Rest rest = Rest::chunks;
+    std::uint64_t moved = 0; // how far the walk went from where it began
+    bool ended = false;      // the source has ended, and must not be read again
+};
+
+// Reads on while every byte is zero: sector padding, if it lasts to the end.
+RestWalked zeros_to_end(io::ByteSource& source, BlockBuffer& buffer, RestWalked walked)
+{
+    for (;;) {
+        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), buffer.size);
+        walked.moved += outcome.got;
+        if (outcome.end == ReadEnd::failed) {
+            walked.rest = Rest::failed;
+            return walked;
+        }
+        walked.ended = outcome.end == ReadEnd::ended;
+        const std::size_t zeros = zeros_at_start(buffer.bytes.get(), outcome.got);
+        if (zeros < outcome.got) {
+            // Back to the first byte that is not zero, where the source can
+            // go back: the audio of a wrapped size may be silence, and the
+            // chunks after it are looked for from where it ends.
+            const std::size_t after = outcome.got - zeros;
+            if (source.bytes_left() && source.move_by(-static_cast<std::int64_t>(after))) {
+                walked.moved -= after;
+                walked.ended = false;
+            }
+            walked.rest = Rest::other;
+            return walked;
+        }
+        if (walked.ended) {
+            walked.rest = Rest::chunks;
+            return walked;
+        }
+    }
+}
+
+// Walks the chunk headers from the source's position to its end, moving
+// over each body unread. `pad_first`: data of an odd size stands before,
+// whose pad byte the writer may have left out; a byte that cannot begin an
+// identifier is taken for it.
+RestWalked walk_rest(io::ByteSource& source, BlockBuffer& buffer, bool pad_first)
+{
+    RestWalked walked;
+    unsigned char header[chunk_header_bytes];
+    std::size_t have = 0;
+    if (pad_first) {
+        const ReadOutcome outcome = io::read_full(source, header, 1);
+        walked.moved += outcome.got;
+        if (outcome.end != ReadEnd::complete) {
+            walked.rest = outcome.end == ReadEnd::failed ? Rest::failed : Rest::chunks;
+            walked.ended = true;
+            return walked;
+        }
+        have = header[0] >= 0x20 && header[0] <= 0x7E ? 1 : 0;
+    }
+    for (;;) {
+        const ReadOutcome outcome = io::read_full(source, header + have, sizeof header - have);
+        walked.moved += outcome.got;
+        have += outcome.got;
+        if (outcome.end == ReadEnd::failed) {
+            walked.rest = Rest::failed;
+            return walked;
+        }
+        if (outcome.end == ReadEnd::ended) {
+            walked.rest = all_zero(header, have) ? Rest::chunks : Rest::other;
+            walked.ended = true;
+            return walked;
+        }
+        if (!may_be_id(header)) {
+            if (!all_zero(header, have)) {
+                walked.rest = Rest::other;
+                return walked;
+            }
+            return zeros_to_end(source, buffer, walked);
+        }
+        const std::uint64_t size = little_endian(header + 4, 4);
+        std::uint64_t body = 0;
+        const ReadEnd moved = move_on(source, size + (size & 1U), buffer, body);
+        walked.moved += body;
+        if (moved == ReadEnd::failed) {
+            walked.rest = Rest::failed;
+            return walked;
+        }
+        if (moved == ReadEnd::ended) {
+            // Only the last chunk's pad byte missing: the chunk is whole.
+            walked.rest = body >= size ? Rest::chunks : Rest::other;
+            walked.ended = true;
+            return walked;
+        }
+        have = 0;
+    }
+}
+
+bool has_64_bit_sizes(const WavLocation& location)
+{
+    return is_id(location.head, "RF64") || is_id(location.head, "BW64");
+}
+
+// Walks the rest of the source, after the declared data, and counts it
+// unless it is chunks. For a 32-bit size, the audio that a wrapped size
+// left out ends at a multiple of 4 GiB past the declared end: where chunks
+// follow from there to the end, they are not counted.
+void look_past_data(io::ByteSource& source, const WavLocation& location, BlockBuffer& buffer, CopyResult& result)
+{
+    constexpr std::uint64_t four_gib = std::uint64_t{1} << 32U;
+    const bool odd = (location.data_size & 1U) != 0;
+    RestWalked walked = walk_rest(source, buffer, odd);
+    std::uint64_t at = walked.moved;
+    if (walked.rest == Rest::chunks) {
+        return;
+    }
+    for (std::uint64_t wrap = four_gib; walked.rest == Rest::other && !walked.ended && !has_64_bit_sizes(location);
+         wrap += four_gib) {
+        if (wrap < at) {
+            continue;
+        }
+        const ReadEnd moved = move_on(source, wrap - at, buffer, at);
+        if (moved != ReadEnd::complete) {
+            walked.rest = moved == ReadEnd::failed ? Rest::failed : Rest::chunks;
+            break;
+        }
+        walked = walk_rest(source, buffer, odd);
+        if (walked.rest == Rest::chunks && walked.moved != 0) {
+            result.left_over = wrap;
+            // More than the data's own pad byte.
+            result.chunks_after = walked.moved > (odd ? 1U : 0U);
+            return;
+        }
+        at += walked.moved;
+    }
+    if (walked.rest == Rest::other && !walked.ended) {
+        walked.rest = move_on(source, UINT64_MAX, buffer, at) == ReadEnd::failed ? Rest::failed : Rest::chunks;
+    }
+    if (walked.rest == Rest::failed) {
+        result.status = CopyStatus::read_error;
+        return;
+    }
+    result.left_over = at;
+}
+
+// Copies at most `count` bytes, where the data may end with the source in
+// the pad byte of an odd-sized stream: the last byte read is held back
+// until the next read shows more, and left out at the source's end where it
+// is a zero that makes the bytes since `frames_from` one more than whole
+// frames of `block_align`.
+CopyResult copy_holding_pad(io::ByteSource& source, io::ByteSink& destination, std::uint64_t count, BlockBuffer& buffer,
+                            std::uint16_t block_align, std::uint64_t frames_from)
+{
+    CopyResult result;
+    const bool live = io::hand_on_as_read(source, destination);
+    bool holding = false;
+    unsigned char* const bytes = buffer.bytes.get();
+    std::uint64_t taken = 0; // bytes read, the held one too
+    while (taken < count) {
+        const std::size_t room = holding ? buffer.size - 1 : buffer.size;
+        const std::uint64_t left = count - taken;
+        const std::size_t want = left < room ? static_cast<std::size_t>(left) : room;
+        unsigned char* const into = holding ? bytes + 1 : bytes;
+        const ReadOutcome outcome = live ? io::read_at_least(source, into, want, 1) : io::read_full(source, into, want);
+        taken += outcome.got;
+        const std::size_t ready = (holding ? 1 : 0) + outcome.got;
+        const bool more = outcome.end == ReadEnd::complete && taken < count;
+        // The last byte stays held while more may follow it.
+        const std::size_t write = more && ready > 0 ? ready - 1 : ready;
+        const bool pad = outcome.end == ReadEnd::ended && ready > 0 && bytes[ready - 1] == 0 &&
+                         (frames_from + taken) % block_align == 1;
+        if (!write_block(destination, bytes, pad ? write - 1 : write, result)) {
+            result.status = outcome.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
+            return result;
+        }
+        if (outcome.end == ReadEnd::failed) {
+            result.status = CopyStatus::read_error;
+            return result;
+        }
+        if (!more) {
+            return result;
+        }
+        holding = write < ready;
+        if (holding) {
+            bytes[0] = bytes[ready - 1];
+        }
+        if (outcome.got < want && !flushed(destination, result)) {
+            return result;
+        }
+    }
+    return result;
+}
+
+// Copies the rest of the source, as audio past a placeholder size.
+void copy_rest(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location, BlockBuffer& buffer,
+               std::uint64_t frames_from, CopyResult& result)
+{
+    const CopyResult rest = may_end_in_pad_byte(location) ? copy_holding_pad(source, destination, data_to_end, buffer,
+                                                                             location.format.block_align, frames_from)
+                                                          : copy_data_bytes(source, destination, data_to_end, buffer);
+    result.status = rest.status;
+    result.copied += rest.copied;
+    result.write_failed = rest.write_failed;
+}
+
+// Past sox's placeholder size in a source that can be repositioned: the
+// walk to its end tells whether chunks follow or more of the audio, which
+// is then copied from where the walk began.
+void copy_past_placeholder_in_file(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
+                                   BlockBuffer& buffer, std::uint64_t left, CopyResult& result)
+{
+    const RestWalked walked = walk_rest(source, buffer, (location.data_size & 1U) != 0);
+    if (walked.rest == Rest::chunks) {
+        return;
+    }
+    if (walked.rest == Rest::failed || walked.moved > std::uint64_t{INT64_MAX}) {
+        result.status = CopyStatus::read_error;
+        return;
+    }
+    const std::optional<std::uint64_t> now = source.bytes_left();
+    if (!now || left < *now || !source.move_by(-static_cast<std::int64_t>(left - *now))) {
+        result.status = CopyStatus::read_error;
+        return;
+    }
+    const std::uint64_t before = result.copied;
+    if (flushed(destination, result)) {
+        copy_rest(source, destination, location, buffer, location.data_size, result);
+    }
+    result.past_placeholder = result.copied - before;
+}
+
 // Reads one buffer of what follows sox's placeholder size, feeding it to
 // `chain`. Where a reader waits on the destination it stops as soon as the
 // bytes cannot be chunks, so that the audio a live stream holds there is
@@ -236,49 +500,41 @@ ReadOutcome read_past_placeholder(io::ByteSource& source, bool live, BlockBuffer
 
 // Past sox's placeholder size: one buffer of what follows shows whether it
 // is the file's last chunks or more of the stream's audio.
-void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, std::uint64_t data_size,
+void copy_past_placeholder(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
                            BlockBuffer& buffer, CopyResult& result)
 {
-    ChainAfterData chain(data_size);
+    ChainAfterData chain(location.data_size);
     const bool live = io::hand_on_as_read(source, destination);
-    const ReadOutcome ahead = read_past_placeholder(source, live, buffer, chain);
-    if (ahead.end == ReadEnd::ended && chain.whole()) {
+    ReadOutcome ahead = read_past_placeholder(source, live, buffer, chain);
+    // Chunks that fill the buffer exactly: whether the stream ends there
+    // tells, one byte on.
+    unsigned char next = 0;
+    ReadOutcome one;
+    one.end = ahead.end;
+    if (ahead.end == ReadEnd::complete && chain.whole()) {
+        one = io::read_full(source, &next, 1);
+        ahead.end = one.end == ReadEnd::failed ? ReadEnd::failed : ReadEnd::complete;
+    }
+    if (one.end == ReadEnd::ended && chain.whole()) {
         return;
     }
     const std::uint64_t before = result.copied;
-    if (!write_block(destination, buffer.bytes.get(), ahead.got, result)) {
+    // A stream that ends within this buffer may end in a pad byte.
+    const bool pad = ahead.end == ReadEnd::ended && ahead.got > 0 && may_end_in_pad_byte(location) &&
+                     buffer.bytes[ahead.got - 1] == 0 &&
+                     (location.data_size + ahead.got) % location.format.block_align == 1;
+    if (!write_block(destination, buffer.bytes.get(), pad ? ahead.got - 1 : ahead.got, result) ||
+        !write_block(destination, &next, one.got, result)) {
         result.status = ahead.end == ReadEnd::failed ? CopyStatus::read_error : CopyStatus::write_error;
         return;
     }
     if (ahead.end == ReadEnd::failed) {
         result.status = CopyStatus::read_error;
     } else if (ahead.end == ReadEnd::complete && (!live || flushed(destination, result))) {
-        const CopyResult rest = copy_data_bytes(source, destination, data_to_end, buffer);
-        result.status = rest.status;
-        result.copied += rest.copied;
-        result.write_failed = rest.write_failed;
+        copy_rest(source, destination, location, buffer, location.data_size + ahead.got + one.got, result);
     }
     result.past_placeholder = result.copied - before;
-}
-
-// Reads the rest of the source and counts it, unless it is a chain of
-// chunks. A read that fails leaves the count at 0: the data was copied whole,
-// and only the count is not known.
-std::uint64_t count_left_over(io::ByteSource& source, std::uint64_t data_size, BlockBuffer& buffer)
-{
-    ChainAfterData chain(data_size);
-    std::uint64_t count = 0;
-    for (;;) {
-        const ReadOutcome outcome = io::read_full(source, buffer.bytes.get(), buffer.size);
-        if (outcome.end == ReadEnd::failed) {
-            return 0;
-        }
-        chain.feed(buffer.bytes.get(), outcome.got);
-        count += outcome.got;
-        if (outcome.end == ReadEnd::ended) {
-            return chain.whole() ? 0 : count;
-        }
-    }
+    result.guessed = true;
 }
 
 } // namespace
@@ -363,6 +619,7 @@ WavLocation find_data_chunk(io::ByteSource& source, BlockBuffer& buffer)
                 return chunk_body_ended(walked, outcome.end, position);
             }
             walked.format = format_of(fields, want);
+            walked.format.chunk_size = size;
             body -= want;
         }
         const ReadEnd skipped = skip_bytes(source, body, buffer, position);
@@ -404,22 +661,35 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
     return result;
 }
 
+bool may_end_in_pad_byte(const WavLocation& location)
+{
+    const std::uint16_t frame = location.format.block_align;
+    return (location.stream_placeholder || location.data_size == data_to_end) && frame > 1 && (frame & 1U) != 0;
+}
+
 CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
                            BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before)
 {
     const std::uint64_t rest = location.data_size == data_to_end ? data_to_end : location.data_size - moved_before;
-    CopyResult result = copy_data_bytes(source, destination, rest, buffer);
+    // Where the source may end inside the data, it may end in a pad byte.
+    CopyResult result = may_end_in_pad_byte(location) ? copy_holding_pad(source, destination, rest, buffer,
+                                                                         location.format.block_align, moved_before)
+                                                      : copy_data_bytes(source, destination, rest, buffer);
     result.copied += moved_before;
     // A source that ended inside the data has nothing after it, and must
     // not be read again.
     if (result.status == CopyStatus::complete && location.data_size != data_to_end &&
         result.copied >= location.data_size) {
         if (location.stream_placeholder) {
-            copy_past_placeholder(source, destination, location.data_size, buffer, result);
+            if (const std::optional<std::uint64_t> left = source.bytes_left()) {
+                copy_past_placeholder_in_file(source, destination, location, buffer, *left, result);
+            } else {
+                copy_past_placeholder(source, destination, location, buffer, result);
+            }
         } else if (past == PastTheData::counted && flushed(destination, result)) {
             // The data is written out before the rest is read: a
             // destination that fails stops the run there, as a write does.
-            result.left_over = count_left_over(source, location.data_size, buffer);
+            look_past_data(source, location, buffer, result);
         }
     }
     if (!result.write_failed) {

@@ -33,6 +33,7 @@ struct WavFormat {
     bool has_extension = false;
     std::uint16_t valid_bits = 0;
     std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
+    std::uint32_t chunk_size = 0; // the fmt chunk's declared size: sox refuses an odd one
 };
 
 // WAVE_FORMAT_EXTENSIBLE: the format is the sub-format GUID's.
@@ -125,10 +126,16 @@ struct CopyResult {
     std::uint64_t copied = 0;  // bytes written to the destination
     bool write_failed = false; // for write_error, and with read_error when both failed
     // copy_data_chunk only: bytes copied past a placeholder size, and bytes
-    // after the declared data that are not a chain of chunks (counted only
-    // when asked to look past the data) and were not copied.
+    // after the declared data that are not chunks or padding (counted only
+    // when asked to look past the data) and were not copied. With
+    // chunks_after, whole chunks follow those bytes to the end: a 32-bit
+    // size that wrapped around, with the file's last chunks after the audio.
     std::uint64_t past_placeholder = 0;
     std::uint64_t left_over = 0;
+    bool chunks_after = false;
+    // Past a placeholder size, the bytes were taken for audio by what one
+    // buffer of a stream showed, not by walking a file to its end.
+    bool guessed = false;
 };
 
 // Copies at most `count` bytes from the source's current position to the
@@ -141,20 +148,33 @@ CopyResult copy_data_bytes(io::ByteSource& source, io::ByteSink& destination, st
 // placeholder size.
 enum class PastTheData {
     unread,  // leave them unread: a stream may hold more for another reader
-    counted, // read them to the end, and count them unless they are chunks
+    counted, // walk them to the end, and count them unless they are chunks
 };
 
+// Whether the data's end is where the source ends rather than at a size:
+// the size is a placeholder, and a whole frame is an odd number of bytes,
+// so that the stream may end in a pad byte that is not data. Such data is
+// copied by copy_data_chunk alone, which can leave that byte out.
+[[nodiscard]] bool may_end_in_pad_byte(const WavLocation& location);
+
 // Copies the data chunk that find_data_chunk found, from where it left the
-// source. Where the size is sox's stream placeholder and more bytes follow
-// that are not whole chunks to the end of the source (as far as one buffer
-// shows), they are audio and are copied too, to the end. Otherwise the
-// declared size is copied, and with PastTheData::counted the rest of the
-// source is read and, when it is not a chain of whole chunks, counted in
-// left_over: the sign of sizes that wrapped around 4 GiB. `moved_before`
+// source. What follows the declared data is told by what it is: the chunk
+// headers are walked to the end of the source, each body skipped (by
+// seeking, where the source can), and zero bytes at the end are padding.
+// Where the size is sox's stream placeholder and the bytes after it are not
+// chunks, they are audio and are copied too, to the end; a source that
+// cannot be repositioned is judged by one buffer of it instead. Otherwise
+// the declared size is copied, and with PastTheData::counted the rest of the
+// source is walked and, when it is not chunks, counted in left_over: the
+// sign of a 32-bit size that wrapped around 4 GiB, whose true end is looked
+// for at each multiple of 4 GiB past the declared one. Where the data ends
+// with the source's end, a last zero byte that makes the count one more than
+// whole frames is the writer's pad byte, and is left out. `moved_before`
 // bytes of the data were already moved to the destination another way (the
 // kernel's copy), and the source stands past them; they count as copied.
 // The destination is flushed once the data is copied, before the rest of
-// the source is read, and its flush checked as a write.
+// the source is read, and its flush checked as a write. A read that fails
+// past the data is a read error, with the data copied whole.
 [[nodiscard]] CopyResult copy_data_chunk(io::ByteSource& source, io::ByteSink& destination, const WavLocation& location,
                                          BlockBuffer& buffer, PastTheData past, std::uint64_t moved_before = 0);
 
