@@ -57,7 +57,8 @@ bool MemorySource::move_by(std::int64_t offset)
     if (!repositionable_ || !fits) {
         return false;
     }
-    position_ = offset < 0 ? position_ - static_cast<std::size_t>(-offset) : position_ + static_cast<std::size_t>(offset);
+    position_ =
+        offset < 0 ? position_ - static_cast<std::size_t>(-offset) : position_ + static_cast<std::size_t>(offset);
     return true;
 }
 

@@ -315,8 +315,8 @@ TEST(LeftOverWarning, CountsTheBytesAndSaysHowToTakeThem)
                                   "big.wav | head -c 4300800000"));
 
     // The sizes of RF64 have 64 bits: they never wrap.
-    WavLocation rf64 = walk(wav_file("RF64", {chunk("ds64", std::string(28, '\0')), chunk("fmt ", fmt_body(1, 1, 8000, 16)),
-                                              chunk("data", "abcd")}));
+    WavLocation rf64 = walk(wav_file("RF64", {chunk("ds64", std::string(28, '\0')),
+                                              chunk("fmt ", fmt_body(1, 1, 8000, 16)), chunk("data", "abcd")}));
     rf64.data_size = 5832704;
     copied.chunks_after = false;
     EXPECT_EQ(riffpeel::left_over_warning({"big.wav", "-", false}, rf64, copied).find("wrapped"), std::string::npos);

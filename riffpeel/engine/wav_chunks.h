@@ -32,7 +32,7 @@ struct WavFormat {
     // For the extensible tag, when its 22-byte extension is there.
     bool has_extension = false;
     std::uint16_t valid_bits = 0;
-    std::uint16_t subformat = 0; // the sub-format GUID's first two bytes: a tag as above
+    std::uint16_t subformat = 0;  // the sub-format GUID's first two bytes: a tag as above
     std::uint32_t chunk_size = 0; // the fmt chunk's declared size: sox refuses an odd one
 };
 
