@@ -197,6 +197,13 @@ TEST_F(Streams, EveryFailureGivesAReasonOnStandardError)
         {riffpeel({"in.wav", "no/out"}), 3, "riffpeel: no/out: No such file or directory\n"},
         {riffpeel({"in.wav", "/dev/full"}), 5, "riffpeel: /dev/full: No space left on device\n"},
         {riffpeel({"in.wav", "out"}), 0, ""},
+        // A byte-order mark and a UTF-8 character that reach the reader a
+        // byte or two a read: named as in one read.
+        {"{ printf '\\357'; sleep 0.2; printf '\\273'; sleep 0.2; printf '\\2770001\\n'; } | " +
+             pcmz({"d", "t", "-", "b", "out"}),
+         4, "pcmz: -: line 1, column 1: found a UTF-8 byte-order mark (EF BB BF): save the text without one\n"},
+        {"{ printf '0001\\n\\303'; sleep 0.2; printf '\\251\\n'; } | " + pcmz({"d", "t", "-", "b", "out"}), 4,
+         "pcmz: -: line 2, column 1: found the character U+00E9 (UTF-8 C3 A9): the text must be ASCII\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = shell(c.command + " > /dev/null");
