@@ -199,10 +199,10 @@ TEST_F(Streams, EveryFailureGivesAReasonOnStandardError)
         {riffpeel({"in.wav", "out"}), 0, ""},
         // A byte-order mark and a UTF-8 character that reach the reader a
         // byte or two a read: named as in one read.
-        {"{ printf '\\357'; sleep 0.2; printf '\\273'; sleep 0.2; printf '\\2770001\\n'; } | " +
+        {"{ printf '\\357'; sleep 0.2; printf '\\273'; sleep 0.2; /usr/bin/printf '\\2770001\\n'; } | " +
              pcmz({"d", "t", "-", "b", "out"}),
          4, "pcmz: -: line 1, column 1: found a UTF-8 byte-order mark (EF BB BF): save the text without one\n"},
-        {"{ printf '0001\\n\\303'; sleep 0.2; printf '\\251\\n'; } | " + pcmz({"d", "t", "-", "b", "out"}), 4,
+        {"{ printf '0001\\n\\303'; sleep 0.2; /usr/bin/printf '\\251\\n'; } | " + pcmz({"d", "t", "-", "b", "out"}), 4,
          "pcmz: -: line 2, column 1: found the character U+00E9 (UTF-8 C3 A9): the text must be ASCII\n"},
     };
     for (const auto& c : cases) {
@@ -327,6 +327,14 @@ TEST_F(Streams, FaultsOnBothSidesAreBothReported)
 }
 
 #ifdef FAULT_LIBRARY
+// Valgrind preloads its own libraries into every program it runs, the
+// test's and the ones it starts, and runs them many times slower.
+bool under_valgrind()
+{
+    const char* preloaded = std::getenv("LD_PRELOAD");
+    return preloaded != nullptr && std::strstr(preloaded, "vgpreload") != nullptr;
+}
+
 // Runs a command with the fault injection library preloaded.
 std::string with_fault(const std::string& call, int error, int skip, int every, const std::string& command)
 {
@@ -699,8 +707,8 @@ print(run.wait())
 // a file of those bytes. riffpeel's source declares more data than comes.
 TEST_F(Streams, LiveSourcesReachAPipeAsTheyCome)
 {
-    if (!std::string(PCMZ_TEST_EMULATOR).empty()) {
-        GTEST_SKIP() << "timing under an emulator is not the program's";
+    if (!std::string(PCMZ_TEST_EMULATOR).empty() || under_valgrind()) {
+        GTEST_SKIP() << "timing under an emulator or valgrind is not the program's";
     }
     std::string raw;
     std::string text;
@@ -788,7 +796,9 @@ TEST_F(Streams, NonBlockingStandardStreamsAreWaitedFor)
     };
     for (const auto& c : cases) {
         fs::remove(dir / "out");
-        const ProgramRun run = shell(c.before + "{ " + c.command + "; echo $? > status; }" + c.after);
+        // The group's last command an external one, which the shell runs in
+        // its place: a shell that ends on a builtin leaks under valgrind.
+        const ProgramRun run = shell(c.before + "{ " + c.command + "; /bin/echo $? > status; }" + c.after);
         EXPECT_EQ(read_file(dir / "status"), "0\n") << c.command << "\n" << run.errors;
         EXPECT_TRUE(read_file(dir / "out") == c.expected) << c.command;
     }
@@ -924,6 +934,7 @@ TEST_F(Streams, ClosedStandardDescriptors)
 // up from where the program cannot even start to where it runs; a limit
 // counts once the program's usage text, which needs no buffers, is printed
 // there and one step below, so that what fails is the run, not the start.
+#ifdef FAULT_LIBRARY
 // Memory that runs out at any allocation of a run, as on a busy machine
 // with overcommit off: each allocation of a clean run and of each failing
 // one is made to fail in turn, and the run ends as documented every time,
@@ -959,6 +970,9 @@ TEST_F(Streams, AnAllocationThatFailsNeverEndsARunByAnAbort)
         return "rm -f struck; printf keep > out; FAULT_STRUCK=struck " +
                with_fault("malloc", ENOMEM, n, 1 << 30, command);
     };
+    if (under_valgrind()) {
+        GTEST_SKIP() << "valgrind's own start-up allocates through the library";
+    }
     for (const std::string& command : commands) {
         const ProgramRun clean = shell(failing_allocation(1 << 30, command));
         if (fs::exists(dir / "struck") || clean.status >= 128) {
@@ -985,6 +999,7 @@ TEST_F(Streams, AnAllocationThatFailsNeverEndsARunByAnAbort)
         EXPECT_GT(n, 0) << command;
     }
 }
+#endif
 
 TEST_F(Streams, MemoryTooShortForTheBuffersIsAWriteError)
 {
