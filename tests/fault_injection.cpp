@@ -13,8 +13,9 @@
 //   FAULT_WRITE_LOG a file to note each write in, a line "offset size" of
 //                where the descriptor stood and what the call asked for
 //                (offset -1 where the descriptor has none)
-//   FAULT_CALL=malloc fails allocations (malloc, calloc, realloc, and so
-//                operator new) with ENOMEM, counted over the whole process
+//   FAULT_CALL=malloc, in the build with FAULT_ALLOCATIONS only, fails
+//                allocations (malloc, calloc, realloc, and so operator
+//                new) with ENOMEM, counted over the whole process
 //                from its start; FAULT_STRUCK names a file that is created
 //                when the first one fails, so that a sweep over FAULT_SKIP
 //                knows where a run's allocations end
@@ -271,6 +272,7 @@ int open(const char* path, int flags, ...)
     return open_next("open", path, flags, mode);
 }
 
+#ifdef FAULT_ALLOCATIONS
 // The C library's allocator under its own names, which the interposed
 // ones call: dlsym may allocate, and so cannot be asked for them.
 // NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming)
@@ -322,6 +324,7 @@ void* realloc(void* memory, size_t size)
 {
     return allocation_fails() ? nullptr : __libc_realloc(memory, size);
 }
+#endif
 
 // The C library's own declaration names the parameters otherwise.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)

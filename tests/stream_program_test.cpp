@@ -327,6 +327,19 @@ TEST_F(Streams, FaultsOnBothSidesAreBothReported)
 }
 
 #ifdef FAULT_LIBRARY
+// The sanitizer's allocator stands where a preloaded one would.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool built_with_address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool built_with_address_sanitizer = true;
+#else
+constexpr bool built_with_address_sanitizer = false;
+#endif
+#else
+constexpr bool built_with_address_sanitizer = false;
+#endif
+
 // Valgrind preloads its own libraries into every program it runs, the
 // test's and the ones it starts, and runs them many times slower.
 bool under_valgrind()
@@ -967,11 +980,12 @@ TEST_F(Streams, AnAllocationThatFailsNeverEndsARunByAnAbort)
     // The Nth allocation of the process fails, the ones before and after it
     // do not.
     const auto failing_allocation = [](int n, const std::string& command) {
-        return "rm -f struck; printf keep > out; FAULT_STRUCK=struck " +
-               with_fault("malloc", ENOMEM, n, 1 << 30, command);
+        std::string faulty = with_fault("malloc", ENOMEM, n, 1 << 30, command);
+        faulty.replace(faulty.find(FAULT_LIBRARY), std::strlen(FAULT_LIBRARY), FAULT_ALLOCATION_LIBRARY);
+        return "rm -f struck; printf keep > out; FAULT_STRUCK=struck " + faulty;
     };
-    if (under_valgrind()) {
-        GTEST_SKIP() << "valgrind's own start-up allocates through the library";
+    if (under_valgrind() || built_with_address_sanitizer) {
+        GTEST_SKIP() << "allocations are valgrind's or the sanitizer's here";
     }
     for (const std::string& command : commands) {
         const ProgramRun clean = shell(failing_allocation(1 << 30, command));
