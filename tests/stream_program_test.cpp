@@ -45,6 +45,27 @@ std::string riffpeel_opened(const std::string& source, const std::string& destin
            " was opened\n";
 }
 
+// Samples spread over every value, as little-endian binary of `bytes` bytes
+// and as the sample text of the same samples.
+struct SampleForms {
+    std::string binary;
+    std::string text;
+};
+
+SampleForms sample_forms(std::size_t bytes)
+{
+    SampleForms forms;
+    for (unsigned i = 0; forms.binary.size() < bytes; ++i) {
+        const auto word = static_cast<std::uint16_t>(i * 40503U);
+        forms.binary.push_back(static_cast<char>(word & 0xFFU));
+        forms.binary.push_back(static_cast<char>(word >> 8U));
+        char line[8];
+        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
+        forms.text += line;
+    }
+    return forms;
+}
+
 class Streams : public ::testing::Test {
 protected:
     ScratchDirectory dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
@@ -634,16 +655,7 @@ TEST_F(Streams, NoProgramStartsAThread)
     if (!std::string(PCMZ_TEST_EMULATOR).empty()) {
         GTEST_SKIP() << "the emulator's own threads are among the process's tasks";
     }
-    std::string big;
-    std::string text;
-    for (unsigned i = 0; big.size() < 3 * (std::size_t{1} << 20U); ++i) {
-        const auto word = static_cast<std::uint16_t>(i * 40503U);
-        big.push_back(static_cast<char>(word & 0xFFU));
-        big.push_back(static_cast<char>(word >> 8U));
-        char line[8];
-        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
-        text += line;
-    }
+    const auto [big, text] = sample_forms(3 * (std::size_t{1} << 20U));
     write_file(dir / "big.raw", big);
     write_file(dir / "big.txt", text);
     write_file(dir / "big.wav", wav_file("RIFF", {chunk("fmt ", pcm_fmt(16)), chunk("data", big)}));
@@ -723,16 +735,7 @@ TEST_F(Streams, LiveSourcesReachAPipeAsTheyCome)
     if (!std::string(PCMZ_TEST_EMULATOR).empty() || under_valgrind()) {
         GTEST_SKIP() << "timing under an emulator or valgrind is not the program's";
     }
-    std::string raw;
-    std::string text;
-    for (unsigned i = 0; raw.size() < 1000; ++i) {
-        const auto word = static_cast<std::uint16_t>(i * 40503U);
-        raw.push_back(static_cast<char>(word & 0xFFU));
-        raw.push_back(static_cast<char>(word >> 8U));
-        char line[8];
-        std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(word));
-        text += line;
-    }
+    auto [raw, text] = sample_forms(1000);
     text.resize(1000); // 200 whole lines
     write_file(dir / "feed.raw", raw);
     write_file(dir / "feed.txt", text);
