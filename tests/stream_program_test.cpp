@@ -52,7 +52,7 @@ struct SampleForms {
     std::string text;
 };
 
-SampleForms sample_forms(std::size_t bytes)
+[[maybe_unused]] SampleForms sample_forms(std::size_t bytes)
 {
     SampleForms forms;
     for (unsigned i = 0; forms.binary.size() < bytes; ++i) {
